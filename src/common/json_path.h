@@ -1,0 +1,45 @@
+#pragma once
+// Reading members of a JSON document by dotted path: "order.buyer.name",
+// "items[0].sku", "a.b[2]", "[0].id" (an array at the top), "a[1][0]".
+// An empty path names the document itself.
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+namespace norvik {
+
+using nlohmann::ordered_json;
+
+// The document in text. Throws Erro with the reader's explanation when text
+// is not valid JSON.
+ordered_json ParseJson(const QString& text);
+
+// The value at path, or nullptr when there is none (a path that cannot be
+// read as a path has none either). A JSON null is a value.
+const ordered_json* JsonFind(const ordered_json& root, const QString& path);
+
+// Whether a value (possibly a JSON null) is at path.
+bool JsonHas(const ordered_json& root, const QString& path);
+
+// The value at path. Throws Erro "Value '<path>' not found" when there is none.
+const ordered_json& JsonValue(const ordered_json& root, const QString& path);
+
+// The following read the value at path as one type; when there is none they
+// throw as JsonValue does, and when it has another type they throw Erro
+// naming the path.
+
+// A string as it is, a null as "", a number or boolean as its JSON text
+// ("12", "1.5", "true"). Objects and arrays are refused.
+QString JsonStr(const ordered_json& root, const QString& path);
+
+// A whole number: an integer, a float without fraction, or a string holding
+// a decimal integer ("123").
+qint64 JsonInt(const ordered_json& root, const QString& path);
+
+// A number, or a string holding a number written with "." as decimal separator.
+double JsonFloat(const ordered_json& root, const QString& path);
+
+// A boolean, or the string "true" or "false" in any letter case.
+bool JsonBool(const ordered_json& root, const QString& path);
+
+}  // namespace norvik

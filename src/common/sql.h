@@ -1,0 +1,23 @@
+#pragma once
+// Running statements on a Qt Sql connection (Firebird or SQLite). Every
+// value from outside is bound; failures raise Erro with the driver's text.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <utility>
+
+namespace norvik {
+
+using SqlBinds = std::initializer_list<std::pair<QString, QVariant>>;
+
+// Prepares and executes sql with the named values bound; the query is
+// positioned before its first row.
+QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, SqlBinds binds = {});
+
+// The text of a driver error, as the logs and message boxes show it.
+QString SqlErrorText(const QSqlError& error);
+
+}  // namespace norvik

@@ -1,0 +1,164 @@
+#include "config/erp_connections.h"
+
+#include "common/error.h"
+#include "common/sql.h"
+#include "config/carregar_configuracoes.h"
+#include "config/database_path.h"
+#include "config/descrambler.h"
+#include "config/erp_parameters.h"
+#include "config/firebird.h"
+#include "platform/codepage.h"
+#include "platform/message_box.h"
+#include "platform/termination.h"
+
+namespace norvik {
+namespace {
+const QString kErroCaminho = QStringLiteral("Ocorreu um erro ao buscar o caminho do banco de dados.");
+
+// A handler's report of a connection error; an unreachable file ends the process.
+void ReportConnectionError(const QString& message, const QString& notFoundText) {
+  if (message.contains(QStringLiteral("open file"))) {
+    ShowMessageBox(notFoundText + "\n\r" + message, QStringLiteral("Conectar"));
+    EndProcessNow(0);
+  }
+  ShowMessageBox(message, QStringLiteral("Conectar"));
+}
+}  // namespace
+
+QString MonitorProcessPattern(const QString& programName) {
+#ifdef Q_OS_WIN
+  return '%' + programName.toUpper() + ".EXE%";
+#else
+  return "%/" + programName.toUpper();
+#endif
+}
+
+ErpConnections::ErpConnections(QString programName) : programName_(std::move(programName)) {}
+
+ErpConnections::~ErpConnections() {
+  CloseConnection(kConZPX);
+  CloseConnection(kConAcesso);
+}
+
+void ErpConnections::SetLocator(std::function<bool()> hasHost,
+                                std::function<std::optional<LocatorDatabase>()> selected) {
+  locatorHasHost_ = std::move(hasHost);
+  locatorSelected_ = std::move(selected);
+}
+
+QSqlDatabase ErpConnections::ZPX() const { return QSqlDatabase::database(kConZPX, false); }
+
+FbConnectionSettings ErpConnections::BeforeConnectAcesso() {
+  if (!FConnAcessoParams.Loaded) {
+    FConnAcessoParams.Loaded = true;
+    CarregarConfiguracoes(FConnAcessoParams, QStringLiteral("BD-ACESSO"));
+  }
+  // The access database's value is used as written: it is never split.
+  return {kDriverID,
+          FConnAcessoParams.Database,
+          FConnAcessoParams.Server,
+          FConnAcessoParams.Port,
+          FConnAcessoParams.UserName,
+          FConnAcessoParams.Password};
+}
+
+QString ErpConnections::getSenha() {
+  try {
+    const FbConnectionSettings settings = BeforeConnectAcesso();
+    QString senha;
+    {
+      QSqlDatabase db;
+      try {
+        db = OpenFirebird(kConAcesso, settings);
+      } catch (const Erro& e) {
+        OnErroAcesso(e.message());
+        throw;
+      }
+      QSqlQuery query = ExecSql(
+          db, QStringLiteral("select replace(senha,ASCII_CHAR(0),'\\zero') as senha from bd_principal"));
+      if (query.next()) {
+      // A binary column arrives as bytes, a text column already decoded.
+      const QVariant v = query.value(0);
+      senha = v.typeId() == QMetaType::QByteArray ? FromWin1252(v.toByteArray()) : v.toString();
+      }
+    }
+    CloseConnection(kConAcesso);
+    return senha;
+  } catch (const std::exception&) {
+    CloseConnection(kConAcesso);
+    return QStringLiteral("ERRO");
+  }
+}
+
+void ErpConnections::BeforeConnectZPX() {
+  if (FErroAcesso) throw Erro(kErroCaminho);
+  zpx_ = {};
+  if (locatorHasHost_ && locatorHasHost_()) {
+    const std::optional<LocatorDatabase> entry =
+        locatorSelected_ ? locatorSelected_() : std::nullopt;
+    if (!entry) throw Erro(QStringLiteral("Não existe banco configurado."));
+    zpx_.Database = entry->Host;
+    zpx_.Password = entry->Password;
+  } else {
+    if (!FConnZPXParams.Loaded) {
+      FConnZPXParams.Loaded = true;
+      CarregarConfiguracoes(FConnZPXParams, QStringLiteral("BD-ZPX"));
+    }
+    zpx_.Password = FConnZPXParams.Password;
+    zpx_.Server = FConnZPXParams.Server;
+    zpx_.Port = FConnZPXParams.Port;
+    zpx_.UserName = FConnZPXParams.UserName;
+    const QString senha = getSenha();
+    if (senha.isEmpty()) {
+      zpx_.Database = FConnZPXParams.Database;
+    } else if (senha == QLatin1String("ERRO")) {
+      FErroAcesso = true;
+      throw Erro(kErroCaminho);
+    } else {
+      QByteArray bytes = ToWin1252(senha);
+      bytes.replace(QByteArrayLiteral("\\zero"), QByteArray(1, '\0'));
+      zpx_.Database = FromWin1252(Descramble(bytes, ConfiguredScrambleKeys()));
+    }
+  }
+  zpx_.DriverID = kDriverID;
+  SplitServerPath(zpx_);
+}
+
+void ErpConnections::AfterConnectZPX(const QSqlDatabase& db) {
+  QSqlQuery count = ExecSql(db,
+                            QStringLiteral("SELECT COUNT(MON$REMOTE_ADDRESS) QTDE "
+                                           "FROM MON$ATTACHMENTS "
+                                           "WHERE UPPER(MON$REMOTE_PROCESS) LIKE :PROGRAMA "),
+                            {{":PROGRAMA", MonitorProcessPattern(programName_)}});
+  const int qtde = count.next() ? count.value(0).toInt() : 0;
+  count.finish();
+  if (qtde > 1) {
+    ShowMessageBox(
+        QStringLiteral("NorvikMonitor já está em execução. Não é possível executar novamente."),
+        QStringLiteral("Conectar"));
+    EndProcessNow(0);
+  }
+  FProdEstoqueMov = getParameter(db, "PROD_ESTOQUE", "PROD_ESTOQUE_MOV", "");
+}
+
+QSqlDatabase ErpConnections::ConectarZPX() {
+  BeforeConnectZPX();
+  try {
+    QSqlDatabase db = OpenFirebird(kConZPX, zpx_);
+    AfterConnectZPX(db);
+    return db;
+  } catch (const Erro& e) {
+    OnErroZPX(e.message());
+    throw;
+  }
+}
+
+void ErpConnections::OnErroZPX(const QString& message) {
+  ReportConnectionError(message, QStringLiteral("Caminho do banco não localizado."));
+}
+
+void ErpConnections::OnErroAcesso(const QString& message) {
+  ReportConnectionError(message, QStringLiteral("Caminho do banco de Acesso não localizado."));
+}
+
+}  // namespace norvik

@@ -1,0 +1,77 @@
+#pragma once
+// The data module's two Firebird connections: the access database, which
+// holds the scrambled ERP database path, and the ERP database itself, with
+// their before-connect, after-connect and error handling.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "config/connection_params.h"
+
+namespace norvik {
+
+// A database entry of the ERP server's locator service.
+struct LocatorDatabase {
+  QString Host;
+  QString Password;
+};
+
+class ErpConnections {
+ public:
+  static constexpr const char* kDriverID = "FirebirdNorvik3.0";
+  static inline const QString kConAcesso = QStringLiteral("fdConAcesso");
+  static inline const QString kConZPX = QStringLiteral("fdConZPX");
+
+  // programName: the executable's file name, by which a running monitor is
+  // recognised among the database's attachments.
+  explicit ErpConnections(QString programName = QStringLiteral("NorvikMonitor"));
+  ~ErpConnections();
+
+  // Where the locator service stands: whether it has a host, and the entry
+  // selected for the ERP connection (none when nothing was selected).
+  void SetLocator(std::function<bool()> hasHost,
+                  std::function<std::optional<LocatorDatabase>()> selected);
+
+  // Opens the ERP connection (fdConZPX): resolves its settings, opens it and
+  // runs the after-connect checks. A driver error goes through the error
+  // handler first; every error propagates unless the process ends.
+  QSqlDatabase ConectarZPX();
+
+  // The scrambled ERP path stored in the access database; empty when it has
+  // no row; "ERRO" when anything fails.
+  QString getSenha();
+
+  // The ERP connection's values as its before-connect logic left them, for
+  // the workers' own connections.
+  const FbConnectionSettings& ZPXSettings() const { return zpx_; }
+  QSqlDatabase ZPX() const;
+
+  const QString& ProdEstoqueMov() const { return FProdEstoqueMov; }
+  bool ErroAcesso() const { return FErroAcesso; }
+
+  TConnectionParams FConnAcessoParams;
+  TConnectionParams FConnZPXParams;
+
+ private:
+  FbConnectionSettings BeforeConnectAcesso();
+  void BeforeConnectZPX();
+  void AfterConnectZPX(const QSqlDatabase& db);
+  void OnErroZPX(const QString& message);
+  void OnErroAcesso(const QString& message);
+
+  QString programName_;
+  FbConnectionSettings zpx_;
+  bool FErroAcesso = false;
+  QString FProdEstoqueMov;
+  std::function<bool()> locatorHasHost_;
+  std::function<std::optional<LocatorDatabase>()> locatorSelected_;
+};
+
+// The LIKE pattern that finds this program among MON$REMOTE_PROCESS values:
+// on Windows the file name with ".EXE" anywhere in the path; elsewhere the
+// path's last component.
+QString MonitorProcessPattern(const QString& programName);
+
+}  // namespace norvik

@@ -1,0 +1,26 @@
+#pragma once
+// INI files read the way Windows reads them: section and key names are
+// case-insensitive, the first occurrence wins, values are trimmed, a value
+// wrapped in a pair of double quotes loses them, and backslashes are plain
+// characters (C:\dados\erp.fdb stays as written).
+
+#include <QHash>
+#include <QString>
+#include <optional>
+
+namespace norvik {
+
+class IniFile {
+ public:
+  // Empty when the file can't be read.
+  static std::optional<IniFile> Load(const QString& path);
+  static IniFile Parse(const QByteArray& content);
+
+  bool HasKey(const QString& section, const QString& key) const;
+  QString Value(const QString& section, const QString& key, const QString& fallback = {}) const;
+
+ private:
+  QHash<QString, QString> values_;  // "section\nkey", lower case -> value
+};
+
+}  // namespace norvik

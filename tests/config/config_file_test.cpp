@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "common/error.h"
+#include "config/carregar_configuracoes.h"
+#include "config/database_path.h"
+#include "config/deploy_settings.h"
+#include "config/config_test_support.h"
+#include "support/temp_app_dir.h"
+
+using namespace norvik;
+
+namespace {
+struct ConfigFile : ::testing::Test {
+  test::TempAppDir dir;
+  test::CapturedUi ui;
+  void SetUp() override { DeploySettings::Reload(); }
+  void TearDown() override { DeploySettings::Reload(); }
+};
+}  // namespace
+
+TEST_F(ConfigFile, MissingKeysTakeTheirDefaults) {
+  dir.write("ZivaziVU.ini", "[BD-ZPX]\r\nDATABASE=C:\\dados\\erp.fdb\r\n");
+  TConnectionParams p;
+  CarregarConfiguracoes(p, "BD-ZPX");
+  EXPECT_EQ(p.Server, "localhost");
+  EXPECT_EQ(p.Port, "3050");
+  EXPECT_EQ(p.Database, "C:\\dados\\erp.fdb");
+  EXPECT_EQ(p.UserName, "SYSDBA");
+  EXPECT_EQ(p.VersaoFirebird, "2.5");
+  EXPECT_EQ(p.Password, "pelicanux");
+  EXPECT_TRUE(ui.Boxes().isEmpty());
+}
+
+TEST_F(ConfigFile, ChaveSelectsThePasswordAndTheTableCanBeOverridden) {
+  struct Case {
+    const char* chave;
+    const char* senha;
+  } cases[] = {{"1", "pelicanux"}, {"2", "tobrax51"}, {"3", "TobRax51"}, {"4", "toBraX51"},
+               {"5", "toB51Rax"},  {"6", "Tob51raX"}, {"7", "tob51rax"}, {"8", "tob77rax"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chave);
+    dir.write("ZivaziVU.ini", QByteArray("[BD-ACESSO]\nCHAVE=") + c.chave + "\n");
+    TConnectionParams p;
+    CarregarConfiguracoes(p, "BD-ACESSO");
+    EXPECT_EQ(p.Password.toStdString(), c.senha);
+  }
+  dir.write("NorvikMonitor.ini", "[SENHAS]\nCHAVE2=outra\n");
+  DeploySettings::Reload();
+  dir.write("ZivaziVU.ini", "[BD-ACESSO]\nCHAVE=2\n");
+  TConnectionParams p;
+  CarregarConfiguracoes(p, "BD-ACESSO");
+  EXPECT_EQ(p.Password, "outra");
+}
+
+TEST_F(ConfigFile, AnInvalidChaveFailsNamingTheSection) {
+  for (const char* chave : {"9", "0", "abc", "1.5"}) {
+    SCOPED_TRACE(chave);
+    dir.write("ZivaziVU.ini", QByteArray("[BD-ZPX]\nSERVER=db\nCHAVE=") + chave + "\n");
+    TConnectionParams p;
+    try {
+      CarregarConfiguracoes(p, "BD-ZPX");
+      FAIL() << "no error";
+    } catch (const Erro& e) {
+      EXPECT_EQ(e.message(), "Falha ao carregar o arquivo de configurações: BD-ZPX");
+    }
+    EXPECT_EQ(p.Server, "db");  // what was read before the failure stays
+  }
+}
+
+TEST_F(ConfigFile, AMissingFileWarnsRequestsTheEndAndKeepsDefaults) {
+  TConnectionParams p;
+  CarregarConfiguracoes(p, "BD-ZPX");
+  ASSERT_EQ(ui.Boxes().size(), 1);
+  EXPECT_EQ(ui.Boxes()[0],
+            "Falha ao carregar as configurações: BD-ZPX: Arquivo de configurações não encontrado.");
+  EXPECT_TRUE(TerminationRequested());
+  EXPECT_EQ(p.Server, "localhost");
+  EXPECT_EQ(p.Password, "pelicanux");
+}
+
+TEST(SplitServerPath, SplitsServerPortAndPath) {
+  struct Case {
+    const char *value, *server, *port, *database;
+  } cases[] = {
+      {"C:\\x.fdb", "", "", "C:\\x.fdb"},
+      {"host:C:\\x.fdb", "host", "3050", "C:\\x.fdb"},
+      {"host/3051:C:\\x.fdb", "host", "3051", "C:\\x.fdb"},
+      {"host:alias", "host", "3050", "alias"},
+      {"dbhost/3051:C:\\dados\\erp.fdb", "dbhost", "3051", "C:\\dados\\erp.fdb"},
+      {"/var/lib/erp.fdb", "", "", "/var/lib/erp.fdb"},
+      {"host:/var/lib/erp.fdb", "host", "3050", "/var/lib/erp.fdb"},
+      {"127.0.0.1/3055:/srv/db/erp.fdb", "127.0.0.1", "3055", "/srv/db/erp.fdb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    FbConnectionSettings s;
+    s.Database = c.value;
+    SplitServerPath(s);
+    EXPECT_EQ(s.Server.toStdString(), c.server);
+    EXPECT_EQ(s.Port.toStdString(), c.port);
+    EXPECT_EQ(s.Database.toStdString(), c.database);
+  }
+}

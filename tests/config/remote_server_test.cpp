@@ -1,0 +1,87 @@
+// The remote path of the ERP connection against a real Firebird server on
+// loopback, which the test script starts when none is listening.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "config/config_test_support.h"
+#include "config/deploy_settings.h"
+#include "config/dev_database.h"
+#include "config/erp_connections.h"
+#include "config/firebird.h"
+#include "support/erp_database.h"
+#include "support/temp_app_dir.h"
+
+using namespace norvik;
+
+namespace {
+struct RemoteServer : ::testing::Test {
+  test::TempAppDir dir;
+  test::CapturedUi ui;
+  QTemporaryDir dataDir;  // outside the app folder, where the server reads it
+  QString erp;
+
+  void SetUp() override {
+    if (test::RemoteServerHost().isEmpty()) GTEST_SKIP() << "no Firebird server (NORVIK_TEST_FB_HOST)";
+    QFile::setPermissions(dataDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    erp = dataDir.filePath("erp.fdb");
+    test::CopyErpDatabase(erp);
+    test::CopyAcessoDatabase(dir.file("acesso.fdb"));
+    // The server's SYSDBA password is installed as the password of CHAVE 1.
+    dir.write("NorvikMonitor.ini", "[SENHAS]\nCHAVE1=" + test::RemoteServerPassword().toUtf8() + "\n");
+    dir.write("ZivaziVU.ini", "[BD-ACESSO]\nSERVER=\nDATABASE=" + dir.file("acesso.fdb").toUtf8() +
+                                  "\n[BD-ZPX]\nUSER=SYSDBA\n");
+    DeploySettings::Reload();
+    GravarCaminhoAcesso(dir.file("acesso.fdb"),
+                        test::RemoteServerHost() + "/" + test::RemoteServerPort() + ":" + erp);
+  }
+  void TearDown() override {
+    CloseConnection(ErpConnections::kConZPX);
+    CloseConnection("outro-monitor");
+    DeploySettings::Reload();
+  }
+  static QString ThisProgram() {
+    return QFileInfo(QFile::symLinkTarget("/proc/self/exe")).fileName();
+  }
+};
+}  // namespace
+
+TEST_F(RemoteServer, ConnectsThroughHostPortAndPath) {
+  ErpConnections conexoes(ThisProgram());
+  QSqlDatabase db = conexoes.ConectarZPX();
+  ASSERT_TRUE(db.isOpen());
+  EXPECT_EQ(conexoes.ZPXSettings().Server, test::RemoteServerHost());
+  EXPECT_EQ(conexoes.ZPXSettings().Port, test::RemoteServerPort());
+  EXPECT_EQ(conexoes.ZPXSettings().Database, erp);
+  EXPECT_TRUE(ui.Boxes().isEmpty());  // alone on the database: no refusal
+}
+
+TEST_F(RemoteServer, ASecondMonitorOnTheSameDatabaseIsRefused) {
+  // Another attachment of a process with this program's name: a monitor
+  // already running against the database.
+  FbConnectionSettings other{"", erp, test::RemoteServerHost(), test::RemoteServerPort(),
+                             "SYSDBA", test::RemoteServerPassword()};
+  OpenFirebird("outro-monitor", other);
+  ErpConnections conexoes(ThisProgram());
+  try {
+    conexoes.ConectarZPX();
+    FAIL() << "the second monitor was not refused";
+  } catch (const test::ProcessEnded& ended) {
+    EXPECT_EQ(ended.code, 0);
+  }
+  ASSERT_EQ(ui.Boxes().size(), 1);
+  EXPECT_EQ(ui.Boxes()[0],
+            "Conectar: NorvikMonitor já está em execução. Não é possível executar novamente.");
+}
+
+TEST_F(RemoteServer, OtherProgramsAttachmentsAreNotMonitors) {
+  FbConnectionSettings other{"", erp, test::RemoteServerHost(), test::RemoteServerPort(),
+                             "SYSDBA", test::RemoteServerPassword()};
+  OpenFirebird("outro-monitor", other);
+  ErpConnections conexoes(QStringLiteral("NorvikMonitor"));
+  EXPECT_TRUE(conexoes.ConectarZPX().isOpen());
+  EXPECT_TRUE(ui.Boxes().isEmpty());
+}

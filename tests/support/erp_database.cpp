@@ -1,0 +1,67 @@
+#include "support/erp_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <mutex>
+#include <stdexcept>
+
+#include "config/dev_database.h"
+#include "config/firebird.h"
+
+namespace norvik::test {
+namespace {
+struct Template {
+  QTemporaryDir dir;
+  QString erp, acesso;
+};
+
+const Template& Built() {
+  static std::once_flag once;
+  static Template* t = nullptr;
+  std::call_once(once, [] {
+    t = new Template;
+    t->erp = t->dir.filePath("template-erp.fdb");
+    t->acesso = t->dir.filePath("template-acesso.fdb");
+    DevDatabaseOptions options;
+    options.erpPath = t->erp;
+    options.acessoPath = t->acesso;
+    options.sqlDir = QStringLiteral(NORVIK_SOURCE_DIR "/db");
+    CriarBancoDev(options);
+    QSqlDatabase db = OpenEmbedded("template-acesso", t->acesso);
+    QSqlQuery(db).exec("DELETE FROM bd_principal");
+    db.commit();
+    db.close();
+    db = {};
+    CloseConnection("template-acesso");
+  });
+  return *t;
+}
+
+void Copy(const QString& from, const QString& to) {
+  QFile::remove(to);
+  if (!QFile::copy(from, to)) throw std::runtime_error("cannot copy template database");
+  QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+}
+}  // namespace
+
+void CopyErpDatabase(const QString& path) { Copy(Built().erp, path); }
+void CopyAcessoDatabase(const QString& path) { Copy(Built().acesso, path); }
+
+QSqlDatabase OpenEmbedded(const QString& connectionName, const QString& path) {
+  return OpenFirebird(connectionName, {QString(), path, QString(), QString(),
+                                       QStringLiteral("SYSDBA"), QString()});
+}
+
+QString RemoteServerHost() {
+  return qEnvironmentVariable("NORVIK_TEST_FB_HOST").section('/', 0, 0);
+}
+QString RemoteServerPort() {
+  const QString port = qEnvironmentVariable("NORVIK_TEST_FB_HOST").section('/', 1, 1);
+  return port.isEmpty() ? QStringLiteral("3050") : port;
+}
+QString RemoteServerPassword() { return qEnvironmentVariable("NORVIK_TEST_FB_PASSWORD"); }
+
+}  // namespace norvik::test
