@@ -14,7 +14,8 @@ constexpr const char* kUso =
 }
 
 std::optional<int> RunAdminCommand(const QStringList& arguments) {
-  if (arguments.size() < 2 || arguments[1] != QLatin1String("--criar-banco-dev")) return std::nullopt;
+  if (arguments.size() < 2 || arguments[1] != QLatin1String("--criar-banco-dev"))
+    return std::nullopt;
   DevDatabaseOptions options;
   QStringList files;
   for (int i = 2; i < arguments.size(); ++i) {

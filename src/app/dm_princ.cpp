@@ -14,7 +14,9 @@ namespace norvik {
 
 TdmPrinc::TdmPrinc() = default;
 
-TdmPrinc::~TdmPrinc() { SetMainLogStore(nullptr); }
+TdmPrinc::~TdmPrinc() {
+  SetMainLogStore(nullptr);
+}
 
 bool TdmPrinc::DataModuleCreate() {
   FVersao = FileVersionText();
@@ -41,10 +43,10 @@ bool TdmPrinc::DataModuleCreate() {
     FExibirNotificacoes =
         getParameter(zpx, QStringLiteral("NORVIK_MP"), QStringLiteral("EXIBIR_NOTIFICACOES"),
                      QStringLiteral("S")) == QLatin1String("S");
-    ExecSql(zpx, QStringLiteral(
-                     "UPDATE E_PEDIDOS E SET E.ETIQ_CONTEUDO_PE = NULL, E.ETIQ_STATUS_PE = "
-                     "'CLEARED' WHERE (OCTET_LENGTH(E.ETIQ_CONTEUDO_PE) > 0) AND "
-                     "(CAST(E.DATA_SINC_PE AS DATE) <= DATEADD(-35 DAY TO CURRENT_DATE))"));
+    ExecSql(zpx,
+            QStringLiteral("UPDATE E_PEDIDOS E SET E.ETIQ_CONTEUDO_PE = NULL, E.ETIQ_STATUS_PE = "
+                           "'CLEARED' WHERE (OCTET_LENGTH(E.ETIQ_CONTEUDO_PE) > 0) AND "
+                           "(CAST(E.DATA_SINC_PE AS DATE) <= DATEADD(-35 DAY TO CURRENT_DATE))"));
   } catch (const std::exception& e) {
     ShowMessageBox(MessageOf(e), QStringLiteral("NorvikMonitor"));
     return false;

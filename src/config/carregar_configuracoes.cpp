@@ -12,7 +12,8 @@
 namespace norvik {
 
 void CarregarConfiguracoes(TConnectionParams& params, const QString& section) {
-  const QString failure = QStringLiteral("Falha ao carregar o arquivo de configurações: ") + section;
+  const QString failure =
+      QStringLiteral("Falha ao carregar o arquivo de configurações: ") + section;
   const QString path = AppPath(QStringLiteral("ZivaziVU.ini"));
   std::optional<IniFile> ini;
   if (!QFileInfo::exists(path)) {

@@ -53,8 +53,14 @@ QString DeploySettings::SenhaChave(int chave) const {
   return Value("SENHAS", QStringLiteral("CHAVE%1").arg(chave), kSenhasPadrao[chave - 1]);
 }
 
-quint16 DeploySettings::ChaveInicio() const { return Key(*this, "INICIO", 1741); }
-quint16 DeploySettings::ChaveMultiplicador() const { return Key(*this, "MULTIPLICADOR", 22367); }
-quint16 DeploySettings::ChaveSoma() const { return Key(*this, "SOMA", 40129); }
+quint16 DeploySettings::ChaveInicio() const {
+  return Key(*this, "INICIO", 1741);
+}
+quint16 DeploySettings::ChaveMultiplicador() const {
+  return Key(*this, "MULTIPLICADOR", 22367);
+}
+quint16 DeploySettings::ChaveSoma() const {
+  return Key(*this, "SOMA", 40129);
+}
 
 }  // namespace norvik

@@ -61,8 +61,8 @@ QString LocateSqlDir() {
 void GravarCaminhoAcesso(const QString& acessoPath, const QString& caminho) {
   const QString name = QStringLiteral("criar-acesso");
   {
-    QSqlDatabase db = OpenFirebird(name, {QString(), acessoPath, QString(), QString(),
-                                          QStringLiteral("SYSDBA"), QString()});
+    QSqlDatabase db = OpenFirebird(
+        name, {QString(), acessoPath, QString(), QString(), QStringLiteral("SYSDBA"), QString()});
     ExecSql(db, QStringLiteral("DELETE FROM bd_principal"));
     ExecSql(db, QStringLiteral("INSERT INTO bd_principal (senha) VALUES (:SENHA)"),
             {{":SENHA", Scramble(ToWin1252(caminho), ConfiguredScrambleKeys())}});

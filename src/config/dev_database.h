@@ -9,11 +9,11 @@
 namespace norvik {
 
 struct DevDatabaseOptions {
-  QString erpPath;      // file to create
-  QString acessoPath;   // file to create
-  QString caminhoErp;   // path stored in bd_principal; erpPath when empty
-  bool demo = false;    // also load db/demo.sql
-  QString sqlDir;       // folder of the scripts; found beside the program when empty
+  QString erpPath;     // file to create
+  QString acessoPath;  // file to create
+  QString caminhoErp;  // path stored in bd_principal; erpPath when empty
+  bool demo = false;   // also load db/demo.sql
+  QString sqlDir;      // folder of the scripts; found beside the program when empty
 };
 
 // Raises Erro with isql's report when a script fails or a file exists.

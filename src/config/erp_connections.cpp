@@ -13,7 +13,8 @@
 
 namespace norvik {
 namespace {
-const QString kErroCaminho = QStringLiteral("Ocorreu um erro ao buscar o caminho do banco de dados.");
+const QString kErroCaminho =
+    QStringLiteral("Ocorreu um erro ao buscar o caminho do banco de dados.");
 
 // A handler's report of a connection error; an unreachable file ends the process.
 void ReportConnectionError(const QString& message, const QString& notFoundText) {
@@ -46,7 +47,9 @@ void ErpConnections::SetLocator(std::function<bool()> hasHost,
   locatorSelected_ = std::move(selected);
 }
 
-QSqlDatabase ErpConnections::ZPX() const { return QSqlDatabase::database(kConZPX, false); }
+QSqlDatabase ErpConnections::ZPX() const {
+  return QSqlDatabase::database(kConZPX, false);
+}
 
 FbConnectionSettings ErpConnections::BeforeConnectAcesso() {
   if (!FConnAcessoParams.Loaded) {
@@ -75,11 +78,12 @@ QString ErpConnections::getSenha() {
         throw;
       }
       QSqlQuery query = ExecSql(
-          db, QStringLiteral("select replace(senha,ASCII_CHAR(0),'\\zero') as senha from bd_principal"));
+          db, QStringLiteral(
+                  "select replace(senha,ASCII_CHAR(0),'\\zero') as senha from bd_principal"));
       if (query.next()) {
-      // A binary column arrives as bytes, a text column already decoded.
-      const QVariant v = query.value(0);
-      senha = v.typeId() == QMetaType::QByteArray ? FromWin1252(v.toByteArray()) : v.toString();
+        // A binary column arrives as bytes, a text column already decoded.
+        const QVariant v = query.value(0);
+        senha = v.typeId() == QMetaType::QByteArray ? FromWin1252(v.toByteArray()) : v.toString();
       }
     }
     CloseConnection(kConAcesso);

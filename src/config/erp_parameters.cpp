@@ -10,10 +10,10 @@ namespace norvik {
 
 QString getParameter(const QSqlDatabase& pConexao, const QString& Secao, const QString& Param,
                      const QString& Default) {
-  QSqlQuery query =
-      ExecSql(pConexao, QStringLiteral("SELECT VALOR_PA FROM PARAM WHERE GRUPO_PA = :GRUPO and "
-                                       "PARAM_PA = :PARAM"),
-              {{":GRUPO", Secao}, {":PARAM", Param}});
+  QSqlQuery query = ExecSql(pConexao,
+                            QStringLiteral("SELECT VALOR_PA FROM PARAM WHERE GRUPO_PA = :GRUPO and "
+                                           "PARAM_PA = :PARAM"),
+                            {{":GRUPO", Secao}, {":PARAM", Param}});
   if (!query.next()) return Default;
   return query.value(0).isNull() ? QString() : query.value(0).toString();
 }
@@ -48,8 +48,7 @@ qint64 getNewGenerator(const QString& NomeGenerator, const QSqlDatabase& pConexa
   static const QRegularExpression kIdentifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
   if (!kIdentifier.match(NomeGenerator).hasMatch())
     throw Erro(QStringLiteral("Generator inválido: ") + NomeGenerator);
-  QSqlQuery query = ExecSql(
-      pConexao, "select gen_id(" + NomeGenerator + ", 1) from RDB$DATABASE");
+  QSqlQuery query = ExecSql(pConexao, "select gen_id(" + NomeGenerator + ", 1) from RDB$DATABASE");
   if (!query.next()) throw Erro(QStringLiteral("Generator sem valor: ") + NomeGenerator);
   return query.value(0).toLongLong();
 }

@@ -8,7 +8,9 @@ namespace {
 LogStore* gStore = nullptr;  // read and written on the main thread only
 }
 
-void SetMainLogStore(LogStore* store) { gStore = store; }
+void SetMainLogStore(LogStore* store) {
+  gStore = store;
+}
 
 void PostLogEntry(const LogEntry& entry) {
   PostToMain([entry] {

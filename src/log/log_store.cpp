@@ -32,11 +32,17 @@ LogStore::~LogStore() {
   QSqlDatabase::removeDatabase(kConnection);
 }
 
-QString LogStore::Path() { return AppPath(QStringLiteral("MonitorLog/log.db")); }
+QString LogStore::Path() {
+  return AppPath(QStringLiteral("MonitorLog/log.db"));
+}
 
-QSqlDatabase LogStore::Connection() const { return QSqlDatabase::database(kConnection, false); }
+QSqlDatabase LogStore::Connection() const {
+  return QSqlDatabase::database(kConnection, false);
+}
 
-bool LogStore::IsOpen() const { return QSqlDatabase::contains(kConnection) && Connection().isOpen(); }
+bool LogStore::IsOpen() const {
+  return QSqlDatabase::contains(kConnection) && Connection().isOpen();
+}
 
 void LogStore::Close() {
   if (QSqlDatabase::contains(kConnection)) Connection().close();
@@ -78,7 +84,8 @@ bool LogStore::OpenAtStart() {
 
 bool LogStore::TabelaExiste(const QString& Nome) {
   QSqlQuery query = ExecSql(
-      Connection(), QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' and name = :tabela"),
+      Connection(),
+      QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' and name = :tabela"),
       {{":tabela", Nome}});
   return query.next();
 }
@@ -95,8 +102,9 @@ void LogStore::AtualizarSchema() {
   for (size_t i = 1; i < items.size(); ++i) {
     const TNKUpdateItem& item = items[i];
     try {
-      QSqlQuery applied = ExecSql(db, QStringLiteral("SELECT codigo FROM atualizacoes WHERE codigo=:codigo"),
-                                  {{":codigo", item.ID}});
+      QSqlQuery applied =
+          ExecSql(db, QStringLiteral("SELECT codigo FROM atualizacoes WHERE codigo=:codigo"),
+                  {{":codigo", item.ID}});
       if (applied.next() || !item.Enabled) continue;
       applied.finish();
       ExecSql(db, item.Statement());
@@ -130,13 +138,14 @@ void LogStore::AddLog(const LogEntry& entry) {
 int LogStore::ContarErros(const QString& operacao, const QDateTime& inicio, const QDateTime& fim) {
   try {
     if (!IsOpen()) Open();
-    QSqlQuery query = ExecSql(
-        Connection(),
-        QStringLiteral("SELECT count(lg.id) qtde  FROM log lg where lg.tipo = 'E' and lg.operacao = "
-                       ":operacao and lg.data between :inicio and :fim"),
-        {{":operacao", operacao},
-         {":inicio", inicio.toUTC().toString(kSqliteTime)},
-         {":fim", fim.toUTC().toString(kSqliteTime)}});
+    QSqlQuery query =
+        ExecSql(Connection(),
+                QStringLiteral(
+                    "SELECT count(lg.id) qtde  FROM log lg where lg.tipo = 'E' and lg.operacao = "
+                    ":operacao and lg.data between :inicio and :fim"),
+                {{":operacao", operacao},
+                 {":inicio", inicio.toUTC().toString(kSqliteTime)},
+                 {":fim", fim.toUTC().toString(kSqliteTime)}});
     return query.next() ? query.value(0).toInt() : 0;
   } catch (const Erro& e) {
     RaiseStoreError(QStringLiteral("fdQryErrosLog: "), e.message());

@@ -18,9 +18,9 @@ TNKUpdateItem& TNKUpdateList::Add(const QString& titulo, const QStringList& sql)
 const TNKUpdateList& lstAtualizacoesLog() {
   static const TNKUpdateList list = [] {
     TNKUpdateList l;
-    l.Add("Cria a tabela Atualizacoes", {"CREATE TABLE [atualizacoes] (", "  [codigo] INT, ",
-                                         "  [data] DATE, ", "  [versao] VARCHAR(12), ",
-                                         "  CONSTRAINT [] PRIMARY KEY ([codigo]));"});
+    l.Add("Cria a tabela Atualizacoes",
+          {"CREATE TABLE [atualizacoes] (", "  [codigo] INT, ", "  [data] DATE, ",
+           "  [versao] VARCHAR(12), ", "  CONSTRAINT [] PRIMARY KEY ([codigo]));"});
     l.Add("Cria a tabela Log",
           {"CREATE TABLE [log](", "  [id] INTEGER PRIMARY KEY AUTOINCREMENT, ",
            "  [perfil] INTEGER,", "  [operacao] TEXT, ", "  [identificador] TEXT, ",

@@ -17,7 +17,9 @@ struct TNKUpdateItem {
   bool Enabled = true;
   TNKUpdateTipo Tipo = TNKUpdateTipo::upGlobal;
 
-  QString TituloExibido() const { return Titulo.isEmpty() ? QStringLiteral("Nova Atualização") : Titulo; }
+  QString TituloExibido() const {
+    return Titulo.isEmpty() ? QStringLiteral("Nova Atualização") : Titulo;
+  }
   QString Statement() const { return SQL.join('\n'); }
 };
 

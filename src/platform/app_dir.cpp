@@ -14,9 +14,10 @@ QString gDir;
 QString AppDir() {
   std::lock_guard lock(gMutex);
   if (gDir.isEmpty()) {
-    gDir = QCoreApplication::instance()
-               ? QCoreApplication::applicationDirPath()
-               : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2);
+    gDir =
+        QCoreApplication::instance()
+            ? QCoreApplication::applicationDirPath()
+            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2);
   }
   return gDir;
 }
@@ -26,6 +27,8 @@ void SetAppDir(const QString& dir) {
   gDir = QDir(dir).absolutePath();
 }
 
-QString AppPath(const QString& relative) { return QDir(AppDir()).filePath(relative); }
+QString AppPath(const QString& relative) {
+  return QDir(AppDir()).filePath(relative);
+}
 
 }  // namespace norvik

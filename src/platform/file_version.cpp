@@ -17,6 +17,8 @@ QString FormatFileVersion(const QString& version) {
   return out.join('.');
 }
 
-QString FileVersionText() { return FormatFileVersion(QStringLiteral(NORVIK_VERSION)); }
+QString FileVersionText() {
+  return FormatFileVersion(QStringLiteral(NORVIK_VERSION));
+}
 
 }  // namespace norvik

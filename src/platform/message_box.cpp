@@ -18,7 +18,9 @@ void WriteToStderr(const QString& text, const QString& caption) {
 }
 }  // namespace
 
-void SetMessagePresenter(MessagePresenter presenter) { Presenter() = std::move(presenter); }
+void SetMessagePresenter(MessagePresenter presenter) {
+  Presenter() = std::move(presenter);
+}
 
 void ShowMessageBox(const QString& text, const QString& caption, MessageIcon icon) {
   // A window can only be shown from the main thread; elsewhere the line form serves.

@@ -12,6 +12,8 @@ SingleInstanceLock::SingleInstanceLock(const QString& name)
 
 SingleInstanceLock::~SingleInstanceLock() = default;
 
-bool SingleInstanceLock::TryLock() { return lock_->tryLock(0); }
+bool SingleInstanceLock::TryLock() {
+  return lock_->tryLock(0);
+}
 
 }  // namespace norvik

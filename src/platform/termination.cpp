@@ -18,7 +18,9 @@ void RequestTermination() {
     QTimer::singleShot(0, app, [] { QCoreApplication::quit(); });
 }
 
-bool TerminationRequested() { return gRequested; }
+bool TerminationRequested() {
+  return gRequested;
+}
 
 void EndProcessNow(int exitCode) {
   if (auto handler = gHandler.load()) handler(exitCode);
@@ -27,6 +29,8 @@ void EndProcessNow(int exitCode) {
   std::_Exit(exitCode);
 }
 
-void SetEndProcessHandler(EndProcessHandler handler) { gHandler = handler; }
+void SetEndProcessHandler(EndProcessHandler handler) {
+  gHandler = handler;
+}
 
 }  // namespace norvik

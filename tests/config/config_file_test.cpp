@@ -2,9 +2,9 @@
 
 #include "common/error.h"
 #include "config/carregar_configuracoes.h"
+#include "config/config_test_support.h"
 #include "config/database_path.h"
 #include "config/deploy_settings.h"
-#include "config/config_test_support.h"
 #include "support/temp_app_dir.h"
 
 using namespace norvik;

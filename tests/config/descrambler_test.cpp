@@ -9,8 +9,8 @@ constexpr ScrambleKeys kKeys{1741, 22367, 40129};
 }
 
 TEST(Descrambler, RoundTripsPathsWhoseScrambledFormHoldsAnyByte) {
-  const QByteArray paths[] = {
-      "C:\\dados\\erp.fdb", "dbhost/3051:C:\\ZIVAZIVU\\DADOS.FDB", "", "/srv/\xe7\xe3o.fdb"};
+  const QByteArray paths[] = {"C:\\dados\\erp.fdb", "dbhost/3051:C:\\ZIVAZIVU\\DADOS.FDB", "",
+                              "/srv/\xe7\xe3o.fdb"};
   for (const QByteArray& path : paths) {
     SCOPED_TRACE(path.toStdString());
     EXPECT_EQ(Descramble(Scramble(path, kKeys), kKeys), path);

@@ -32,9 +32,9 @@ struct ErpConnectionsTest : ::testing::Test {
     DeploySettings::Reload();
   }
   void WriteIni(const QString& acessoPath, const QString& zpxPath, const QByteArray& extra = {}) {
-    dir.write("ZivaziVU.ini", "[BD-ACESSO]\r\nSERVER=\r\nDATABASE=" + acessoPath.toUtf8() +
-                                  "\r\n" + extra + "[BD-ZPX]\r\nSERVER=\r\nDATABASE=" +
-                                  zpxPath.toUtf8() + "\r\n");
+    dir.write("ZivaziVU.ini", "[BD-ACESSO]\r\nSERVER=\r\nDATABASE=" + acessoPath.toUtf8() + "\r\n" +
+                                  extra + "[BD-ZPX]\r\nSERVER=\r\nDATABASE=" + zpxPath.toUtf8() +
+                                  "\r\n");
   }
   // Runs f, expecting it to raise Erro; returns the message.
   template <class F>
@@ -53,8 +53,9 @@ struct ErpConnectionsTest : ::testing::Test {
 TEST_F(ErpConnectionsTest, OpensTheDatabaseWhosePathTheAccessDatabaseKeeps) {
   {
     QSqlDatabase db = test::OpenEmbedded("setup", erp);
-    ExecSql(db, "INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES ('PROD_ESTOQUE', "
-                "'PROD_ESTOQUE_MOV', 'S')");
+    ExecSql(db,
+            "INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES ('PROD_ESTOQUE', "
+            "'PROD_ESTOQUE_MOV', 'S')");
     db.commit();
   }
   CloseConnection("setup");

@@ -27,8 +27,9 @@ struct ErpParameters : ::testing::Test {
     QString chave, arq, campo, usuario, vrant, vratu;
   };
   std::vector<Audit> Audits() {
-    QSqlQuery q = ExecSql(db, "SELECT CHAVE, ARQ, CAMPO, USUARIO, VRANT, VRATU FROM "
-                              "LOG_ALTERACOES ORDER BY DATA");
+    QSqlQuery q = ExecSql(db,
+                          "SELECT CHAVE, ARQ, CAMPO, USUARIO, VRANT, VRATU FROM "
+                          "LOG_ALTERACOES ORDER BY DATA");
     std::vector<Audit> rows;
     while (q.next())
       rows.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
@@ -74,10 +75,10 @@ TEST_F(ErpParameters, TheAuditCutsKeyAndValues) {
 }
 
 TEST_F(ErpParameters, GeneratorsAdvanceOnEveryDraw) {
-  for (const char* name : {"COD_CLIENTE", "id_pedvenda_ecommerce", "id_e_pedidos_itens_itenspv",
-                           "ID_E_PEDIDOS", "ID_E_PEDIDOS_ITENS", "GEN_E_PEDIDOS_INFO_PAGAMENTO_ID",
-                           "GEN_E_DEVOLUCOES_ITENS_ID", "GEN_LOG_ATUALIZ_ESTOQUE_MP_ID",
-                           "PROD_ESTOQUE_MOV_CODIGO"}) {
+  for (const char* name :
+       {"COD_CLIENTE", "id_pedvenda_ecommerce", "id_e_pedidos_itens_itenspv", "ID_E_PEDIDOS",
+        "ID_E_PEDIDOS_ITENS", "GEN_E_PEDIDOS_INFO_PAGAMENTO_ID", "GEN_E_DEVOLUCOES_ITENS_ID",
+        "GEN_LOG_ATUALIZ_ESTOQUE_MP_ID", "PROD_ESTOQUE_MOV_CODIGO"}) {
     SCOPED_TRACE(name);
     const qint64 first = getNewGenerator(name, db);
     EXPECT_EQ(getNewGenerator(name, db), first + 1);

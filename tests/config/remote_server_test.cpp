@@ -24,14 +24,17 @@ struct RemoteServer : ::testing::Test {
   QString erp;
 
   void SetUp() override {
-    if (test::RemoteServerHost().isEmpty()) GTEST_SKIP() << "no Firebird server (NORVIK_TEST_FB_HOST)";
+    if (test::RemoteServerHost().isEmpty())
+      GTEST_SKIP() << "no Firebird server (NORVIK_TEST_FB_HOST)";
     QFile::setPermissions(dataDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+                                              QFile::ReadOther | QFile::WriteOther |
+                                              QFile::ExeOther);
     erp = dataDir.filePath("erp.fdb");
     test::CopyErpDatabase(erp);
     test::CopyAcessoDatabase(dir.file("acesso.fdb"));
     // The server's SYSDBA password is installed as the password of CHAVE 1.
-    dir.write("NorvikMonitor.ini", "[SENHAS]\nCHAVE1=" + test::RemoteServerPassword().toUtf8() + "\n");
+    dir.write("NorvikMonitor.ini",
+              "[SENHAS]\nCHAVE1=" + test::RemoteServerPassword().toUtf8() + "\n");
     dir.write("ZivaziVU.ini", "[BD-ACESSO]\nSERVER=\nDATABASE=" + dir.file("acesso.fdb").toUtf8() +
                                   "\n[BD-ZPX]\nUSER=SYSDBA\n");
     DeploySettings::Reload();
@@ -62,8 +65,12 @@ TEST_F(RemoteServer, ConnectsThroughHostPortAndPath) {
 TEST_F(RemoteServer, ASecondMonitorOnTheSameDatabaseIsRefused) {
   // Another attachment of a process with this program's name: a monitor
   // already running against the database.
-  FbConnectionSettings other{"", erp, test::RemoteServerHost(), test::RemoteServerPort(),
-                             "SYSDBA", test::RemoteServerPassword()};
+  FbConnectionSettings other{"",
+                             erp,
+                             test::RemoteServerHost(),
+                             test::RemoteServerPort(),
+                             "SYSDBA",
+                             test::RemoteServerPassword()};
   OpenFirebird("outro-monitor", other);
   ErpConnections conexoes(ThisProgram());
   try {
@@ -78,8 +85,12 @@ TEST_F(RemoteServer, ASecondMonitorOnTheSameDatabaseIsRefused) {
 }
 
 TEST_F(RemoteServer, OtherProgramsAttachmentsAreNotMonitors) {
-  FbConnectionSettings other{"", erp, test::RemoteServerHost(), test::RemoteServerPort(),
-                             "SYSDBA", test::RemoteServerPassword()};
+  FbConnectionSettings other{"",
+                             erp,
+                             test::RemoteServerHost(),
+                             test::RemoteServerPort(),
+                             "SYSDBA",
+                             test::RemoteServerPassword()};
   OpenFirebird("outro-monitor", other);
   ErpConnections conexoes(QStringLiteral("NorvikMonitor"));
   EXPECT_TRUE(conexoes.ConectarZPX().isOpen());

@@ -26,7 +26,9 @@ struct LogStoreTest : ::testing::Test {
     while (q.next()) values << q.value(0).toString();
     return values;
   }
-  QString TextLog() const { return QString::fromUtf8(dir.read(QDir(dir.path()).relativeFilePath(ArquivoLogPedido()))); }
+  QString TextLog() const {
+    return QString::fromUtf8(dir.read(QDir(dir.path()).relativeFilePath(ArquivoLogPedido())));
+  }
 };
 }  // namespace
 
@@ -61,8 +63,9 @@ TEST_F(LogStoreTest, EntriesAreStoredIntactWithTheirUtcTime) {
   const QString nasty = "O'Brien \"x\"'); DROP TABLE log; -- ção 😀";
   store.AddLog({7, "Importar Pedido", "PED'1", "E", nasty});
   store.AddLog({0, "Gerar Token", "", "I", ""});
-  QSqlQuery q = ExecSql(store.Connection(),
-                        "SELECT perfil, operacao, identificador, tipo, mensagem, data FROM log ORDER BY id");
+  QSqlQuery q =
+      ExecSql(store.Connection(),
+              "SELECT perfil, operacao, identificador, tipo, mensagem, data FROM log ORDER BY id");
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.value(0).toInt(), 7);
   EXPECT_EQ(q.value(2).toString(), "PED'1");
@@ -90,8 +93,9 @@ TEST_F(LogStoreTest, CountsErrorsOfOneOperationBetweenLocalTimes) {
 }
 
 TEST_F(LogStoreTest, ADamagedStoreIsRecreatedAtStart) {
-  for (const QByteArray& garbage : {QByteArray("this is not a database at all").repeated(100),
-                                    QByteArray("SQLite format 3\0", 16) + QByteArray(4000, '\x7f')}) {
+  for (const QByteArray& garbage :
+       {QByteArray("this is not a database at all").repeated(100),
+        QByteArray("SQLite format 3\0", 16) + QByteArray(4000, '\x7f')}) {
     dir.write("MonitorLog/log.db", garbage);
     LogStore store;
     EXPECT_TRUE(store.OpenAtStart());
@@ -129,7 +133,8 @@ TEST_F(LogStoreTest, EntriesAndLinesFromAnyThreadLandInPostingOrder) {
   QStringList expected;
   for (int i = 0; i < 50; ++i) expected << QString::number(i);
   EXPECT_EQ(Column(store, "SELECT identificador FROM log ORDER BY id"), expected);
-  const QStringList lines = QString::fromUtf8(dir.read("MonitorLog/linhas.log")).split("\r\n", Qt::SkipEmptyParts);
+  const QStringList lines =
+      QString::fromUtf8(dir.read("MonitorLog/linhas.log")).split("\r\n", Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 50);
   for (int i = 0; i < 50; ++i) EXPECT_TRUE(lines[i].endsWith(" " + QString::number(i)));
 }

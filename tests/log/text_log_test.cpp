@@ -21,7 +21,8 @@ TEST(TextLog, AppendsStampedLinesAndCreatesTheFile) {
   const QString file = ArquivoLogAtualizacao();
   AddLogFile(file, "primeira ção");
   AddLogFile(file, "");  // a separator: time stamp and blank only
-  const QStringList lines = QString::fromUtf8(dir.read(QDir(dir.path()).relativeFilePath(file))).split("\r\n");
+  const QStringList lines =
+      QString::fromUtf8(dir.read(QDir(dir.path()).relativeFilePath(file))).split("\r\n");
   ASSERT_EQ(lines.size(), 3);
   EXPECT_EQ(lines[2], "");
   const QRegularExpression stamp("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d ");

@@ -20,9 +20,9 @@ TEST(IniFile, ReadsValuesTheWayWindowsDoes) {
     const char *section, *key, *expected;
   } cases[] = {
       {"BD-ZPX", "DATABASE", "C:\\dados\\erp.fdb"},  // backslashes are plain characters
-      {"bd-zpx", "Server", "dbhost"},                 // names are case-insensitive, values trimmed
-      {"BD-ZPX", "USER", "SYSDBA"},                   // a pair of quotes is removed
-      {"BD-ZPX", "NOTE", "a;b\\n"},                   // no inline comments, no escapes
+      {"bd-zpx", "Server", "dbhost"},                // names are case-insensitive, values trimmed
+      {"BD-ZPX", "USER", "SYSDBA"},                  // a pair of quotes is removed
+      {"BD-ZPX", "NOTE", "a;b\\n"},                  // no inline comments, no escapes
       {"BD-ACESSO", "PORT", "3051"},
   };
   for (const auto& c : cases) {

@@ -39,7 +39,8 @@ TEST(SingleInstance, ASecondHolderIsRefusedUntilTheFirstEnds) {
 TEST(RunAndWait, WaitsInTheProgramsFolderAndReportsAStartFailure) {
   test::TempAppDir dir;
   dir.write("tool.sh", "#!/bin/sh\nsleep 0.2\npwd > pwd.txt\necho \"$1\" > arg.txt\n");
-  QFile::setPermissions(dir.file("tool.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QFile::setPermissions(dir.file("tool.sh"),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   ASSERT_TRUE(RunAndWait(dir.file("tool.sh"), "\"um dois\"", ShowMode::Hidden));
   EXPECT_EQ(dir.read("pwd.txt").trimmed(), QDir(dir.path()).canonicalPath().toUtf8());
   EXPECT_EQ(dir.read("arg.txt").trimmed(), "um dois");

@@ -47,12 +47,16 @@ void Copy(const QString& from, const QString& to) {
 }
 }  // namespace
 
-void CopyErpDatabase(const QString& path) { Copy(Built().erp, path); }
-void CopyAcessoDatabase(const QString& path) { Copy(Built().acesso, path); }
+void CopyErpDatabase(const QString& path) {
+  Copy(Built().erp, path);
+}
+void CopyAcessoDatabase(const QString& path) {
+  Copy(Built().acesso, path);
+}
 
 QSqlDatabase OpenEmbedded(const QString& connectionName, const QString& path) {
-  return OpenFirebird(connectionName, {QString(), path, QString(), QString(),
-                                       QStringLiteral("SYSDBA"), QString()});
+  return OpenFirebird(connectionName,
+                      {QString(), path, QString(), QString(), QStringLiteral("SYSDBA"), QString()});
 }
 
 QString RemoteServerHost() {
@@ -62,6 +66,8 @@ QString RemoteServerPort() {
   const QString port = qEnvironmentVariable("NORVIK_TEST_FB_HOST").section('/', 1, 1);
   return port.isEmpty() ? QStringLiteral("3050") : port;
 }
-QString RemoteServerPassword() { return qEnvironmentVariable("NORVIK_TEST_FB_PASSWORD"); }
+QString RemoteServerPassword() {
+  return qEnvironmentVariable("NORVIK_TEST_FB_PASSWORD");
+}
 
 }  // namespace norvik::test

@@ -15,13 +15,16 @@ TempAppDir::TempAppDir() : previous_(AppDir()) {
   SetAppDir(dir_.path());
 }
 
-TempAppDir::~TempAppDir() { SetAppDir(previous_); }
+TempAppDir::~TempAppDir() {
+  SetAppDir(previous_);
+}
 
 void TempAppDir::write(const QString& relative, const QByteArray& content) const {
   const QString path = file(relative);
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write test file");
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw std::runtime_error("cannot write test file");
   f.write(content);
 }
 
