@@ -7,6 +7,7 @@
 #include "app/dm_princ.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
+#include "platform/termination.h"
 
 namespace {
 bool HasDisplay() {
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  norvik::BlockTerminationSignals();
   norvik::SingleInstanceLock mutex(QStringLiteral("NorvikMonitorMutex"));
   const bool headless = !HasDisplay();
   if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  norvik::HandleTerminationSignals();
   norvik::TdmPrinc dmPrinc;
   dmPrinc.DataModuleCreate();
   return app.exec();

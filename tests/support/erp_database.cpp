@@ -17,26 +17,30 @@ struct Template {
   QString erp, acesso;
 };
 
-const Template& Built() {
-  static std::once_flag once;
-  static Template* t = nullptr;
-  std::call_once(once, [] {
-    t = new Template;
-    t->erp = t->dir.filePath("template-erp.fdb");
-    t->acesso = t->dir.filePath("template-acesso.fdb");
-    DevDatabaseOptions options;
-    options.erpPath = t->erp;
-    options.acessoPath = t->acesso;
-    options.sqlDir = QStringLiteral(NORVIK_SOURCE_DIR "/db");
-    CriarBancoDev(options);
+Template* Build(bool demo) {
+  auto* t = new Template;
+  t->erp = t->dir.filePath("template-erp.fdb");
+  t->acesso = t->dir.filePath("template-acesso.fdb");
+  DevDatabaseOptions options;
+  options.erpPath = t->erp;
+  options.acessoPath = t->acesso;
+  options.demo = demo;
+  options.sqlDir = QStringLiteral(NORVIK_SOURCE_DIR "/db");
+  CriarBancoDev(options);
+  {
     QSqlDatabase db = OpenEmbedded("template-acesso", t->acesso);
     QSqlQuery(db).exec("DELETE FROM bd_principal");
-    db.commit();
-    db.close();
-    db = {};
-    CloseConnection("template-acesso");
-  });
-  return *t;
+  }
+  CloseConnection("template-acesso");
+  return t;
+}
+
+// Built once per test program, kept for its life.
+const Template& Built(bool demo = false) {
+  static std::once_flag once[2];
+  static Template* t[2] = {nullptr, nullptr};
+  std::call_once(once[demo], [demo] { t[demo] = Build(demo); });
+  return *t[demo];
 }
 
 void Copy(const QString& from, const QString& to) {
@@ -49,6 +53,9 @@ void Copy(const QString& from, const QString& to) {
 
 void CopyErpDatabase(const QString& path) {
   Copy(Built().erp, path);
+}
+void CopyDemoErpDatabase(const QString& path) {
+  Copy(Built(true).erp, path);
 }
 void CopyAcessoDatabase(const QString& path) {
   Copy(Built().acesso, path);

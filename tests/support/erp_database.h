@@ -10,6 +10,8 @@ namespace norvik::test {
 
 // Copies the template ERP database to path.
 void CopyErpDatabase(const QString& path);
+// Copies a template ERP database that also holds the demo data of db/demo.sql.
+void CopyDemoErpDatabase(const QString& path);
 // Copies the template access database to path; its bd_principal is empty.
 void CopyAcessoDatabase(const QString& path);
 

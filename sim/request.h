@@ -1,0 +1,47 @@
+// Requests as the simulator records them and the replies it sends back.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace norvik::sim {
+
+// Ordered name/value pairs; a name may repeat.
+using Fields = std::multimap<std::string, std::string>;
+
+// One request exactly as it arrived.
+struct RecordedRequest {
+  std::string method;
+  std::string path;   // without the query
+  std::string query;  // raw query string, without the "?"
+  Fields params;      // decoded query parameters
+  Fields headers;     // names lower-cased, values as sent
+  std::string body;   // raw bytes
+
+  // First value of a header (name in any case); empty when absent.
+  std::string Header(std::string_view name) const;
+  bool HasHeader(std::string_view name) const;
+  // First value of a query parameter; empty when absent.
+  std::string Param(std::string_view name) const;
+  // Fields of a form-urlencoded body, decoded.
+  Fields FormFields() const;
+};
+
+// What a rule or a service answers.
+struct Response {
+  int status = 200;
+  std::string body;  // raw bytes
+  std::string content_type = "application/json";
+  Fields headers;  // extra headers
+};
+
+std::string ToLower(std::string_view text);
+// Decodes %XX escapes; "+" becomes a blank when plus_is_space is set.
+std::string UrlDecode(std::string_view text, bool plus_is_space = true);
+// Splits "a=1&b=x%20y" into decoded fields.
+Fields ParseUrlEncoded(std::string_view text);
+// Shortcut for a JSON reply.
+Response JsonResponse(int status, std::string body);
+
+}  // namespace norvik::sim

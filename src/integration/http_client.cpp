@@ -1,0 +1,151 @@
+#include "integration/http_client.h"
+
+#include <curl/curl.h>
+
+#include <QFile>
+#include <QUrl>
+#include <mutex>
+
+#include "config/deploy_settings.h"
+
+namespace norvik {
+namespace {
+std::once_flag gGlobalInit;
+std::mutex gCaMutex;
+QByteArray gCaBlob;
+bool gCaLoaded = false;
+
+// The system's authorities followed by the configured extra bundle; empty
+// when there is no extra bundle (libcurl then uses the system's alone).
+QByteArray TrustedAuthorities() {
+  std::lock_guard lock(gCaMutex);
+  if (gCaLoaded) return gCaBlob;
+  gCaLoaded = true;
+  gCaBlob.clear();
+  const QString extra = DeploySettings::Get().Value("TLS", "CA_BUNDLE");
+  if (extra.isEmpty()) return gCaBlob;
+  QByteArray blob;
+  CURL* probe = curl_easy_init();
+  char* systemPath = nullptr;
+  if (probe && curl_easy_getinfo(probe, CURLINFO_CAINFO, &systemPath) == CURLE_OK && systemPath) {
+    QFile system(QString::fromLocal8Bit(systemPath));
+    if (system.open(QIODevice::ReadOnly)) blob = system.readAll() + '\n';
+  }
+  if (probe) curl_easy_cleanup(probe);
+  QFile file(extra);
+  if (file.open(QIODevice::ReadOnly)) blob += file.readAll();
+  gCaBlob = blob;
+  return gCaBlob;
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* target) {
+  static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
+  return size * count;
+}
+}  // namespace
+
+struct HttpClient::Impl {
+  CURL* curl = nullptr;
+};
+
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+  std::call_once(gGlobalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  impl_->curl = curl_easy_init();
+}
+
+HttpClient::~HttpClient() {
+  if (impl_->curl) curl_easy_cleanup(impl_->curl);
+}
+
+HttpResult HttpClient::Send(const HttpRequest& request) {
+  CURL* curl = impl_->curl;
+  if (!curl) throw HttpFailure(QStringLiteral("Falha ao iniciar o cliente HTTP."));
+  curl_easy_reset(curl);
+
+  const QByteArray url = request.url.toUtf8();
+  const QByteArray method = request.method.toUpper().toLatin1();
+  HttpResult result;
+  char error[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  if (request.tls12Minimum) curl_easy_setopt(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+  const QByteArray ca = TrustedAuthorities();
+  curl_blob caBlob{const_cast<char*>(ca.constData()), static_cast<size_t>(ca.size()),
+                   CURL_BLOB_NOCOPY};
+  if (!ca.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &caBlob);
+  if (!request.userAgent.isEmpty())
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.constData());
+  if (request.connectTimeoutMs > 0)
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
+  if (request.readTimeoutMs > 0) {
+    // No byte for this long ends the exchange.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>((request.readTimeoutMs + 999) / 1000));
+  }
+
+  if (method == "GET") {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  } else {
+    if (method == "POST" || method == "PUT" || !request.body.isEmpty()) {
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(request.body.size()));
+    }
+    if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.constData());
+  }
+
+  curl_slist* headers = nullptr;
+  bool hasContentType = false;
+  for (const auto& [name, value] : request.headers) {
+    if (name.compare("Content-Type", Qt::CaseInsensitive) == 0) hasContentType = true;
+    headers = curl_slist_append(headers, (name + ": " + value).constData());
+  }
+  // libcurl would otherwise label a body as a form; a body goes without a
+  // content type unless the caller gives one.
+  if (!hasContentType) headers = curl_slist_append(headers, "Content-Type:");
+  headers = curl_slist_append(headers, "Expect:");
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+  const CURLcode code = curl_easy_perform(curl);
+  curl_slist_free_all(headers);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  if (code != CURLE_OK) {
+    QString text = QString::fromUtf8(error).trimmed();
+    if (text.isEmpty()) text = QString::fromUtf8(curl_easy_strerror(code));
+    throw HttpFailure(text);
+  }
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  result.status = static_cast<int>(status);
+  return result;
+}
+
+HttpResult SendOnce(const HttpRequest& request) {
+  HttpClient client;
+  return client.Send(request);
+}
+
+QByteArray FormEncode(const QList<QPair<QString, QString>>& fields) {
+  QByteArray out;
+  for (const auto& [name, value] : fields) {
+    if (!out.isEmpty()) out += '&';
+    out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+  }
+  return out;
+}
+
+void ReloadTrustedAuthorities() {
+  std::lock_guard lock(gCaMutex);
+  gCaLoaded = false;
+  gCaBlob.clear();
+}
+
+}  // namespace norvik

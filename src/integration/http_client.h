@@ -1,0 +1,67 @@
+#pragma once
+// One HTTP(S) exchange over libcurl, synchronous, on the calling thread.
+// TLS peers are always verified, against the system's authorities plus the
+// bundle named in "NorvikMonitor.ini" ([TLS] CA_BUNDLE).
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <memory>
+
+namespace norvik {
+
+struct HttpRequest {
+  QString method = QStringLiteral("GET");
+  QString url;
+  QList<QPair<QByteArray, QByteArray>> headers;  // sent in this order
+  QByteArray body;
+  QByteArray userAgent;
+  int connectTimeoutMs = 0;  // 0: libcurl's default
+  int readTimeoutMs = 0;     // longest wait for data; 0: none
+  bool tls12Minimum = false;
+};
+
+struct HttpResult {
+  int status = 0;
+  QByteArray body;
+};
+
+// A transport failure: name resolution, connection, TLS, time-out, a
+// connection closed without a reply.
+class HttpFailure : public std::runtime_error {
+ public:
+  explicit HttpFailure(const QString& message)
+      : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// A client that may keep its connection between calls (one thread only).
+class HttpClient {
+ public:
+  HttpClient();
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Raises HttpFailure when no reply arrives; a reply of any status returns.
+  HttpResult Send(const HttpRequest& request);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Sends with a client made for this call only.
+HttpResult SendOnce(const HttpRequest& request);
+
+// URL-encodes form fields "name=value" joined with "&".
+QByteArray FormEncode(const QList<QPair<QString, QString>>& fields);
+
+// Drops the cached certificate authorities (after the settings changed).
+void ReloadTrustedAuthorities();
+
+}  // namespace norvik

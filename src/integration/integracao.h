@@ -1,0 +1,166 @@
+#pragma once
+// The integration engine: every marketplace operation runs through it. An
+// engine works for one integration profile at a time and belongs to one
+// thread (each worker owns one; the main window a third).
+//
+// The engine is defined across files by concern: integracao_perfil.cpp
+// (profile selection), integracao_tokens.cpp (access tokens),
+// integracao_http.cpp (requests to the gateway, Mercado Livre and SkyHub),
+// integracao_log.cpp (log hand-over).
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace norvik {
+
+class HttpClient;
+
+// Integrator ids of ID_INTEGRACAO_PI / ID_INTEGRACAO_PE.
+enum TIntegrador : int {
+  itSkyHub = 1,
+  itMercadoLivre = 2,
+  itShopee = 3,
+  itShein = 4,
+  itTiktok = 5,
+};
+
+struct TPerfil {
+  int Codigo = 0;
+  QString Descricao;
+};
+using TListaPerfis = std::vector<TPerfil>;
+
+enum class THttpRequestMethod { hmGet, hmPost, hmPut, hmDelete };
+
+struct THttpResp {
+  QString RespStr;
+  int StatusCode = 0;
+  int ErrorCode = 0;
+};
+
+class TIntegracao {
+ public:
+  TIntegracao();
+  ~TIntegracao();
+  TIntegracao(const TIntegracao&) = delete;
+  TIntegracao& operator=(const TIntegracao&) = delete;
+
+  // ---- profile (integracao_perfil.cpp)
+  void SetPerfilIntegracao(int Value);
+  int PerfilIntegracao() const { return FPerfilIntegracao; }
+  bool GetPerfilValido() const { return FPerfilValido; }
+  void SetGrupo(int Value);
+  int Grupo() const { return FGrupo; }
+  QString GetTipoEtiqueta() const;
+  const TListaPerfis& ListaPerfisGrupo() const { return FListaPerfisGrupo; }
+  bool EstoqueUnificado() const { return FEstoqueUnificado; }
+  int LimitePedidosConsultas() const { return FLimitePedidosConsultas; }
+  bool ProdEstoqueMov() const { return FProdEstoqueMov; }
+
+  // ERP parameter lookup, run on the main thread while the caller waits.
+  QString getParam(const QSqlDatabase& pConexao, const QString& Secao, const QString& Param,
+                   const QString& Default);
+  qint64 getNewGen(const QString& NomeGenerator, const QSqlDatabase& pConexao);
+  int getIdTabPrecos(const QString& pCodigo);
+  int getIdTabPrazo(const QString& pCodigo);
+
+  // ---- tokens (integracao_tokens.cpp)
+  QString GerarTokenNorvikSistemas();
+  void BuscarVariaveisML();
+  void AddVariaveisML();
+  QString GerarTokenML();
+  QString GerarTokenShopee();
+  QString GerarTokenShein();
+  QString GerarTokenTiktok();
+  QString getTokenML();
+  QString getTokenShopee();
+  QString getTokenShein();
+  QString getTokenTiktok();
+  const QString& AccessToken() const { return FAccessToken; }
+  const QString& AccessTokenNorvik() const { return FAccessTokenNorvik; }
+  const QString& SellerIdMercadoLivre() const { return FSellerIdMercadoLivre; }
+  QDateTime ExpiresAccessTokenNorvik() const { return FExpiresAccessTokenNorvik; }
+  QDateTime ExpiresTokenShopee() const { return FExpiresTokenShopee; }
+  QDateTime ExpiresTokenML() const { return FExpiresTokenML; }
+
+  // ---- HTTP (integracao_http.cpp). For POST and PUT StreamReq holds the
+  // body bytes; for GET and DELETE it must be empty and receives the reply
+  // as UTF-8 text.
+  THttpResp HttpRequestAPI(THttpRequestMethod HttpMethod, const QString& URI,
+                           QByteArray& StreamReq);
+  THttpResp HttpRequestML(THttpRequestMethod HttpMethod, const QString& URI, QByteArray& StreamReq);
+  THttpResp HttpRequestSkyHub(THttpRequestMethod HttpMethod, const QString& URI,
+                              QByteArray& StreamReq);
+  QString getURLParamsAPI(const QString& pPath) const;
+  QString getEndPoint();
+
+  // ---- log hand-over (integracao_log.cpp)
+  void AddLog(const QString& pOperacao, const QString& pIdentificador, const QString& pTipo,
+              const QString& pTexto);
+  void AddLogThread(const QString& pTexto);
+
+  // The engine's clock; tests set a controllable one.
+  std::function<QDateTime()> Agora = [] { return QDateTime::currentDateTime(); };
+
+  // Properties that read and write their field directly.
+  QSqlDatabase FConnection;  // the owner's ERP connection; not owned
+  QString FLogFile;          // the owner's text log file
+  int FIntegrador = 0;
+  QString FDescricao;
+  int FIdTabPrecosPadrao = 0;
+  int FIdPrazoPadrao = 0;
+  int FIdRepresPadrao = 0;
+  int FNiveisEnvioProd = 0;
+  int FIdTranspPadrao = 0;
+  int FFilialPedido = 0;
+  QDateTime FDtAlterPedVenda;
+  QDateTime FDtAlterPedVendaCanc;
+  QDateTime FDtUltSincProduto;
+  QDateTime FDtUltSincPagamento;
+  QDateTime FDtUltSincDevolucoes;
+  QString FTokenAcesso;
+  QString FSenhaAcesso;
+  QString FDocumentoAcesso;
+  QString FConta;
+  QString FLogistic;
+  int FIncEstoquePadrao = 0;
+  QString FDesctoNaoDestacNFPedido = QStringLiteral("N");
+  int FTipoFretePadrao = 0;
+  QString FEnviarNFe = QStringLiteral("S");
+  QDateTime FUltimaExecDevol;
+  QString FTipoEtiqueta;
+
+ private:
+  void ResetarPerfil();
+  void CarregarPerfil();
+  void ValidarPerfil();
+  QString PedirTokenMarketplace(int readTimeoutMs, QByteArray& reply);
+  QString GerarTokenGateway(const QString& marketplace);
+  // The text with this engine's secrets masked, for the logs.
+  QString SemSegredos(const QString& text) const;
+
+  QString FAccessToken;
+  QString FAccessTokenNorvik;
+  QDateTime FExpiresAccessTokenNorvik;
+  QDateTime FExpiresTokenShopee;
+  QDateTime FExpiresTokenML;
+  bool FEstoqueUnificado = false;
+  int FLimitePedidosConsultas = 30;
+  TListaPerfis FListaPerfisGrupo;
+  bool FProdEstoqueMov = false;
+  QString FSellerIdMercadoLivre;
+  bool FPerfilValido = false;
+  int FPerfilIntegracao = 0;
+  int FGrupo = 0;
+  std::unique_ptr<HttpClient> FIdHttp;  // SkyHub calls keep their connection
+};
+
+// "01/01/2000 00:00:00": the expiry a profile change gives every token.
+QDateTime ExpiracaoZerada();
+
+}  // namespace norvik

@@ -1,0 +1,149 @@
+// The three request operations of the engine (gateway, Mercado Livre,
+// SkyHub) and the URLs they are given.
+#include "common/error.h"
+#include "integration/gateway_settings.h"
+#include "integration/http_client.h"
+#include "integration/integracao.h"
+#include "platform/codepage.h"
+
+namespace norvik {
+namespace {
+QString MethodName(THttpRequestMethod method) {
+  switch (method) {
+    case THttpRequestMethod::hmGet:
+      return QStringLiteral("GET");
+    case THttpRequestMethod::hmPost:
+      return QStringLiteral("POST");
+    case THttpRequestMethod::hmPut:
+      return QStringLiteral("PUT");
+    case THttpRequestMethod::hmDelete:
+      return QStringLiteral("DELETE");
+  }
+  return QStringLiteral("GET");
+}
+
+bool CarriesBody(THttpRequestMethod method) {
+  return method == THttpRequestMethod::hmPost || method == THttpRequestMethod::hmPut;
+}
+
+// Runs the exchange, turning a transport failure into the system's error.
+HttpResult Exchange(HttpClient* client, const HttpRequest& request) {
+  try {
+    return client ? client->Send(request) : SendOnce(request);
+  } catch (const HttpFailure& e) {
+    throw Erro(e.message());
+  }
+}
+}  // namespace
+
+QString TIntegracao::getURLParamsAPI(const QString& pPath) const {
+  return GatewayBaseUrl() + "/zivazivu/index.php/" + pPath;
+}
+
+QString TIntegracao::getEndPoint() {
+  switch (FIntegrador) {
+    case itSkyHub:
+      return SkyHubApiBase();
+    case itMercadoLivre:
+      BuscarVariaveisML();
+      return MercadoLivreApiBase();
+    default:
+      return {};
+  }
+}
+
+THttpResp TIntegracao::HttpRequestAPI(THttpRequestMethod HttpMethod, const QString& URI,
+                                      QByteArray& StreamReq) {
+  THttpResp resp;
+  HttpRequest request;
+  request.method = MethodName(HttpMethod);
+  request.url = URI;
+  request.userAgent = "Mozilla/3.0 (compatible; Indy Library)";
+  request.tls12Minimum = true;
+  request.headers << qMakePair(QByteArray("Authorization"),
+                               ("Bearer " + FAccessTokenNorvik).toUtf8());
+  if (StreamReq.contains("<?xml"))
+    request.headers << qMakePair(QByteArray("Content-Type"), QByteArray("application/xml"));
+  if (CarriesBody(HttpMethod)) request.body = StreamReq;
+
+  const HttpResult result = Exchange(nullptr, request);
+  resp.StatusCode = result.status;
+  if (CarriesBody(HttpMethod))
+    resp.RespStr = FromWin1252(result.body);  // one character per byte, as the gateway writes
+  else
+    StreamReq = QString::fromUtf8(result.body).toUtf8();
+  return resp;
+}
+
+THttpResp TIntegracao::HttpRequestML(THttpRequestMethod HttpMethod, const QString& URI,
+                                     QByteArray& StreamReq) {
+  THttpResp resp;
+  HttpRequest request;
+  request.method = MethodName(HttpMethod);
+  request.url = URI;
+  request.readTimeoutMs = 5000;
+  request.userAgent =
+      "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+      "Chrome/105.0.0.0 Safari/537.36";
+  const QString token = getTokenML();
+  request.headers = {{"Authorization", ("Bearer " + token).toUtf8()},
+                     {"Content-Type", "application/json"},
+                     {"Accept", "application/json"}};
+  if (CarriesBody(HttpMethod)) request.body = StreamReq;
+
+  const HttpResult result = Exchange(nullptr, request);
+  resp.StatusCode = result.status;
+  const QString texto = QString::fromUtf8(result.body);
+  if (result.status >= 400) {
+    resp.ErrorCode = result.status;
+    const QString erro = "ERROR: " + QString::number(result.status) + " " + texto;
+    if (result.status <= 410) resp.RespStr = erro;
+    AddLogThread(erro);
+    AddLog("HTTP Request", "", "E", erro);
+    if (!CarriesBody(HttpMethod)) StreamReq.clear();
+  } else if (CarriesBody(HttpMethod)) {
+    resp.RespStr = texto;
+  } else {
+    StreamReq = texto.toUtf8();
+  }
+  return resp;
+}
+
+THttpResp TIntegracao::HttpRequestSkyHub(THttpRequestMethod HttpMethod, const QString& URI,
+                                         QByteArray& StreamReq) {
+  THttpResp resp;
+  HttpRequest request;
+  request.method = MethodName(HttpMethod);
+  request.url = URI;
+  request.userAgent = "Mozilla/3.0 (compatible;Indy Library)";
+  request.headers = {{"Content-Type", "application/json"},
+                     {"Content-Encoding", "utf-8"},
+                     {"Accept", "application/json;charset=UTF-8"},
+                     {"Cache-Control", "no-cache"},
+                     {"X-User-Email", SkyHubEmail().toUtf8()},
+                     {"x-Api-Key", SkyHubApiKey().toUtf8()},
+                     {"x-accountmanager-key", SkyHubAccountManagerKey().toUtf8()}};
+  if (CarriesBody(HttpMethod)) request.body = StreamReq;
+
+  const HttpResult result = Exchange(FIdHttp.get(), request);
+  resp.StatusCode = result.status;
+  const QString texto = QString::fromUtf8(result.body);
+  if (result.status >= 400) {
+    resp.ErrorCode = result.status;
+    const QString erro = "ERROR: " + QString::number(result.status) + " " + texto;
+    if (result.status == 400) {
+      resp.RespStr = erro;
+    } else {
+      AddLogThread(erro);
+      AddLog("HTTP Request", "", "E", erro);
+    }
+    if (!CarriesBody(HttpMethod)) StreamReq.clear();
+  } else if (CarriesBody(HttpMethod)) {
+    resp.RespStr = texto;
+  } else {
+    StreamReq = texto.toUtf8();
+  }
+  return resp;
+}
+
+}  // namespace norvik
