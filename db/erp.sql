@@ -11,14 +11,20 @@
   Conventions kept throughout:
   - names are unquoted (case-insensitive): statements spell some of them in
     lower case;
-  - every column carries its table's suffix; the stock statements wrap
-    PROD_ESTOQUE / PROD_ESTOQUE_MOV in a derived table that adds named
-    columns to E.* / PE.*, so those two tables (and PROD_ITEM_ESTOQUE, joined
-    outside the derived table) carry no column whose name the derived table
-    adds (COD_ESTOQUE, DESC_PR, DOCTO, DESCPAD, RESERVADO, ...);
+  - every ERP column carries its table's suffix, and statements use many of
+    them unqualified across joins; the stock statements wrap PROD_ESTOQUE /
+    PROD_ESTOQUE_MOV in a derived table that adds named columns to E.* /
+    PE.*, so those two tables (and PROD_ITEM_ESTOQUE, joined outside the
+    derived table) carry no column whose name the derived table adds
+    (COD_ESTOQUE, DESC_PR, DOCTO, DESCPAD, RESERVADO, ...);
   - flags are CHAR(1), money NUMERIC(15,2), quantities and rates
     NUMERIC(15,4), marketplace documents text blobs, label files a binary
-    blob.
+    blob;
+  - every table has its key, but only the staged order's lines, payments
+    and order ids reference their parent (E_PEDIDOS): the ERP's own tables
+    carry no foreign keys, so each of the monitor's statements runs on its
+    own against an empty database, and a sales order is written even when
+    its representative has no row.
 */
 
 /* ---------------------------------------------------------------------

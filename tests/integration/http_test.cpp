@@ -1,0 +1,194 @@
+#include "common/error.h"
+#include "integration/gateway_envelope.h"
+#include "integration/simulated_engine.h"
+#include "platform/codepage.h"
+
+using namespace norvik;
+
+namespace {
+class Http : public test::SimulatedEngine {};
+constexpr const char* kPedido = "/zivazivu/index.php/pedido";
+}  // namespace
+
+TEST_F(Http, GatewayRequestsCarryTheTokenAndTheirBodyInWindows1252) {
+  SelectProfile(7, itShopee);
+  engine->getTokenShopee();
+  sim->On("POST", kPedido).Reply(200, std::string("{\"message\":\"a\xe7\xe3o\"}"));  // Windows-1252
+  QByteArray body = ToWin1252(QString::fromUtf8(R"({"nome":"João"})"));
+  const THttpResp resp =
+      engine->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("pedido"), body);
+  EXPECT_EQ(resp.StatusCode, 200);
+  EXPECT_EQ(resp.RespStr, QString::fromUtf8("{\"message\":\"ação\"}"));
+  const auto sent = sim->RequestsTo(kPedido).at(0);
+  EXPECT_EQ(sent.Header("Authorization"), "Bearer " + engine->AccessTokenNorvik().toStdString());
+  EXPECT_EQ(sent.body, "{\"nome\":\"Jo\xe3o\"}");
+  EXPECT_FALSE(sent.HasHeader("Content-Type"));  // JSON bodies go without a content type
+
+  QByteArray xml = "<?xml version=\"1.0\"?><nfeProc/>";
+  engine->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("notafiscal/upload"),
+                         xml);
+  EXPECT_EQ(sim->RequestsTo("/zivazivu/index.php/notafiscal/upload").at(0).Header("Content-Type"),
+            "application/xml");
+}
+
+TEST_F(Http, GatewayErrorStatusesComeBackLikeAnyReply) {
+  SelectProfile(7, itShein);
+  sim->On("POST", kPedido).Reply(500, R"({"msg":"falhou"})");
+  sim->On("GET", "/zivazivu/index.php/pedido/detalhe").Reply(200, "{\"nome\":\"ação\"}");
+  QByteArray body = "{}";
+  THttpResp resp =
+      engine->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("pedido"), body);
+  EXPECT_EQ(resp.RespStr, R"({"msg":"falhou"})");
+  EXPECT_EQ(resp.StatusCode, 500);
+  EXPECT_EQ(resp.ErrorCode, 0);
+  QByteArray stream;
+  resp = engine->HttpRequestAPI(THttpRequestMethod::hmGet,
+                                engine->getURLParamsAPI("pedido/detalhe"), stream);
+  EXPECT_EQ(QString::fromUtf8(stream), "{\"nome\":\"ação\"}");
+  EXPECT_TRUE(resp.RespStr.isEmpty());
+  EXPECT_TRUE(Entries().isEmpty());
+
+  sim->On("POST", kPedido).Drop();
+  EXPECT_THROW(
+      engine->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("pedido"), body),
+      Erro);
+}
+
+TEST_F(Http, MercadoLivreErrorStatuses) {
+  SelectProfile(10, itMercadoLivre);
+  const QString base = engine->getEndPoint();
+  engine->getTokenML();
+  sim->On("GET", "/ml/orders/1").Reply(404, R"({"message":"not_found"})");
+  sim->On("GET", "/ml/orders/2").Reply(500, R"({"message":"boom"})");
+  sim->On("GET", "/ml/orders/3").Reply(200, R"({"id":3,"buyer":"José"})");
+  struct Case {
+    const char* path;
+    int errorCode;
+    QString respStr;
+    QString stream;
+    QString logged;
+  } cases[] = {
+      {"/orders/1", 404, R"(ERROR: 404 {"message":"not_found"})", "",
+       R"(ERROR: 404 {"message":"not_found"})"},
+      {"/orders/2", 500, "", "", R"(ERROR: 500 {"message":"boom"})"},
+      {"/orders/3", 0, "", R"({"id":3,"buyer":"José"})", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const qsizetype before = Entries().size();  // drains what is pending first
+    dir.write("MonitorLog/engine.log", "");
+    QByteArray stream;
+    const THttpResp resp = engine->HttpRequestML(THttpRequestMethod::hmGet, base + c.path, stream);
+    EXPECT_EQ(resp.ErrorCode, c.errorCode);
+    EXPECT_EQ(resp.RespStr, c.respStr);
+    EXPECT_EQ(QString::fromUtf8(stream), c.stream);
+    const QStringList entries = Entries();
+    if (c.logged.isEmpty()) {
+      EXPECT_EQ(entries.size(), before);
+    } else {
+      EXPECT_EQ(EngineLines(), QStringList{c.logged});
+      ASSERT_EQ(entries.size(), before + 1);
+      EXPECT_EQ(entries.last(), "10|HTTP Request||E|" + c.logged);
+    }
+  }
+  const auto sent = sim->RequestsTo("/ml/orders/3").at(0);
+  EXPECT_EQ(sent.Header("Authorization"), "Bearer " + engine->AccessToken().toStdString());
+  EXPECT_EQ(sent.Header("Accept"), "application/json");
+  EXPECT_NE(sent.Header("User-Agent").find("Chrome/105.0.0.0"), std::string::npos);
+}
+
+TEST_F(Http, SkyHubErrorStatusesAndHeaders) {
+  SelectProfile(11, itSkyHub);
+  const QString base = engine->getEndPoint();
+  EXPECT_EQ(base.toStdString(), sim->BaseUrl() + "/skyhub");
+  sim->On("GET", "/skyhub/orders/1").Reply(400, "pedido invalido");
+  sim->On("GET", "/skyhub/orders/2").Reply(401, "sem acesso");
+  QByteArray stream;
+  THttpResp resp = engine->HttpRequestSkyHub(THttpRequestMethod::hmGet, base + "/orders/1", stream);
+  EXPECT_EQ(resp.RespStr, "ERROR: 400 pedido invalido");
+  EXPECT_EQ(resp.ErrorCode, 400);
+  EXPECT_TRUE(Entries().isEmpty());
+  resp = engine->HttpRequestSkyHub(THttpRequestMethod::hmGet, base + "/orders/2", stream);
+  EXPECT_EQ(resp.RespStr, "");
+  EXPECT_EQ(resp.ErrorCode, 401);
+  EXPECT_EQ(Entries(), QStringList{"11|HTTP Request||E|ERROR: 401 sem acesso"});
+  const auto sent = sim->RequestsTo("/skyhub/orders/1").at(0);
+  EXPECT_EQ(sent.Header("X-User-Email"), "loja@exemplo.com.br");
+  EXPECT_EQ(sent.Header("x-Api-Key"), "qTr_k7Vad29hwLpEz614");
+  EXPECT_EQ(sent.Header("x-accountmanager-key"), "kTmRwZbEqH");
+  EXPECT_EQ(sent.Header("User-Agent"), "Mozilla/3.0 (compatible;Indy Library)");
+  EXPECT_EQ(sent.Header("Accept"), "application/json;charset=UTF-8");
+}
+
+TEST_F(Http, EndPointsByIntegrator) {
+  SelectProfile(7, itShopee);
+  EXPECT_EQ(engine->getEndPoint(), "");
+  EXPECT_EQ(engine->getURLParamsAPI("pedido/detalhe").toStdString(),
+            "https://" + sim->HostPort() + "/zivazivu/index.php/pedido/detalhe");
+  dir.write("NorvikMonitor.ini", "");
+  DeploySettings::Reload();
+  try {
+    engine->getURLParamsAPI("pedido");
+    FAIL() << "no error";
+  } catch (const Erro& e) {
+    EXPECT_TRUE(e.message().contains("[GATEWAY] HOST")) << e.message().toStdString();
+  }
+}
+
+TEST_F(Http, AnUntrustedCertificateIsRefused) {
+  SelectProfile(7, itShein);
+  WriteSettings(false);
+  QByteArray body = "{}";
+  try {
+    engine->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("pedido"), body);
+    FAIL() << "the simulator's certificate was accepted";
+  } catch (const Erro& e) {
+    EXPECT_TRUE(e.message().contains("certificate", Qt::CaseInsensitive))
+        << e.message().toStdString();
+  }
+  EXPECT_TRUE(sim->RequestsTo(kPedido).empty());
+  WriteSettings(true);
+  sim->On("POST", kPedido).Reply(200, "{}");
+  EXPECT_EQ(
+      engine->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("pedido"), body)
+          .StatusCode,
+      200);
+}
+
+TEST_F(Http, AMercadoLivreReplyPastFiveSecondsTimesOut) {
+  SelectProfile(10, itMercadoLivre);
+  const QString base = engine->getEndPoint();
+  engine->getTokenML();
+  sim->On("GET", "/ml/orders/9").Delay(7000).Reply(200, "{}");
+  QByteArray stream;
+  EXPECT_THROW(engine->HttpRequestML(THttpRequestMethod::hmGet, base + "/orders/9", stream), Erro);
+}
+
+TEST(GatewayEnvelope, AcceptanceAndErrorsByMarketplace) {
+  struct Case {
+    int integrador;
+    const char* reply;
+    bool aceito;
+    const char* payload;
+    const char* erro;
+  } cases[] = {
+      {itShopee, R"({"message":"","response":{"a":1}})", true, R"({"a":1})", ""},
+      {itShopee, R"({"message":"falhou","error_description":"token expirado"})", false, "null",
+       "token expirado"},
+      {itShopee, R"({"message":"falhou"})", false, "null", "falhou"},
+      {itShopee, R"({"response":{}})", false, "{}", ""},
+      {itShein, R"({"msg":"OK","info":[1]})", true, "[1]", ""},
+      {itShein, R"({"msg":"pedido inexistente"})", false, "null", "pedido inexistente"},
+      {itTiktok, R"({"message":"Success","data":{"x":null}})", true, R"({"x":null})", ""},
+      {itTiktok, R"({"message":"Invalid order"})", false, "null", "Invalid order"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    const TEnvelope e = LerEnvelope(c.integrador, QString::fromUtf8(c.reply));
+    EXPECT_EQ(e.Aceito, c.aceito);
+    EXPECT_EQ(e.Payload.dump(), c.payload);
+    EXPECT_EQ(e.Erro.toStdString(), c.erro);
+  }
+  EXPECT_THROW(LerEnvelope(itShopee, QString("<html>")), Erro);
+  EXPECT_THROW(LerEnvelope(itShopee, QString("[1]")), Erro);
+}

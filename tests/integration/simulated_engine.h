@@ -1,0 +1,60 @@
+#pragma once
+// An engine whose gateway, token service, Mercado Livre and SkyHub are the
+// simulator on loopback over HTTPS, trusted through the configured bundle.
+
+#include "integration/engine_fixture.h"
+#include "simulator.h"
+#include "test_certs.h"
+
+namespace norvik::test {
+
+class SimulatedEngine : public EngineFixture {
+ protected:
+  std::unique_ptr<sim::Simulator> sim;
+  sim::TestCertificates certs;
+  QDateTime now{QDate(2026, 12, 12), QTime(12, 0)};
+
+  void SetUp() override {
+    EngineFixture::SetUp();
+    certs = sim::GenerateTestCertificates(dir.file("certs").toStdString());
+    sim = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
+    sim->Start();
+    WriteSettings(true);
+    engine->Agora = [this] { return now; };
+  }
+
+  void TearDown() override {
+    sim.reset();
+    EngineFixture::TearDown();
+  }
+
+  // Points every counterpart at the simulator; trustCa false leaves its
+  // authority out of the trusted ones.
+  void WriteSettings(bool trustCa) {
+    const QByteArray base = QByteArray::fromStdString(sim->BaseUrl());
+    dir.write("NorvikMonitor.ini",
+              "[GATEWAY]\nHOST=" + QByteArray::fromStdString(sim->HostPort()) +
+                  "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml" + "\n[SKYHUB]\nURL_API=" + base +
+                  "/skyhub" + "\nEMAIL=loja@exemplo.com.br\n[TLS]\nCA_BUNDLE=" +
+                  (trustCa ? QByteArray::fromStdString(certs.ca_cert) : QByteArray()) + "\n");
+    DeploySettings::Reload();
+    ReloadTrustedAuthorities();
+  }
+
+  // A valid profile of the integrator whose gateway account the simulator knows.
+  void SelectProfile(int id, int integrador) {
+    InsertProfile(id, integrador);
+    sim->AddAccount(("cliente-" + QString::number(id)).toStdString(),
+                    ("segredo-" + QString::number(id)).toStdString(), "998877");
+    engine->SetPerfilIntegracao(id);
+    ASSERT_TRUE(engine->GetPerfilValido());
+  }
+
+  size_t Count(const std::string& path) { return sim->RequestsTo(path).size(); }
+
+  static constexpr const char* kAuth = "/v2/index.php/auth/token";
+  static constexpr const char* kVariaveis = "/v1/index.php/mercadolivre/variaveis";
+  static constexpr const char* kAccessToken = "/zivazivu/index.php/sistema/accesstoken";
+};
+
+}  // namespace norvik::test

@@ -1,0 +1,179 @@
+#include "common/error.h"
+#include "integration/simulated_engine.h"
+
+using namespace norvik;
+
+namespace {
+class Tokens : public test::SimulatedEngine {
+ protected:
+  // Nothing secret reaches the text log or the log store in clear.
+  void ExpectNoSecretsLogged() {
+    const QString logged = EngineLines().join('\n') + Entries().join('\n');
+    for (const QString& secret :
+         {engine->FSenhaAcesso, engine->AccessTokenNorvik(), engine->AccessToken()})
+      if (!secret.isEmpty()) {
+        EXPECT_FALSE(logged.contains(secret)) << secret.toStdString();
+      }
+  }
+};
+}  // namespace
+
+TEST_F(Tokens, TheGatewayTokenIsAskedWithTheProfilesCredentials) {
+  SelectProfile(7, itShopee);
+  sim->Tokens().SetExpiresIn(600);
+  EXPECT_EQ(engine->GerarTokenNorvikSistemas(), "");
+  EXPECT_TRUE(sim->IsValidGatewayToken(engine->AccessTokenNorvik().toStdString()));
+  EXPECT_EQ(engine->ExpiresAccessTokenNorvik(), now.addSecs(600));
+  const auto requests = sim->RequestsTo(kAuth);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].body,
+            "grant_type=client_credentials&client_id=cliente-7&client_secret=segredo-7"
+            "&client_document=12.345.678%2F0001-90");
+  EXPECT_EQ(requests[0].Header("ContentType"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(requests[0].Header("Accept"), "application/json");
+  EXPECT_EQ(EngineLines(), QStringList{"Gerar Token Norvik Sistemas"});
+}
+
+TEST_F(Tokens, GatewayRefusalsAndFailures) {
+  SelectProfile(7, itShopee);
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    QString result;  // a prefix for failures whose text comes from elsewhere
+    bool logged;
+  } cases[] = {
+      {"refused client", [&] { engine->FSenhaAcesso = "errada-123"; },
+       "Erro ao gerar o Token da Norvik Sistemas\r\rinvalid_client", false},
+      {"message", [&] { sim->On("POST", kAuth).Reply(400, R"({"message":"conta bloqueada"})"); },
+       "Erro ao gerar o Token da Norvik Sistemas\r\rconta bloqueada", false},
+      {"not JSON", [&] { sim->On("POST", kAuth).NotJson(200); },
+       "Erro ao gerar o Token da Norvik Sistemas:\r\rJSON inválido", true},
+      {"empty reply", [&] { sim->On("POST", kAuth).Reply(200, ""); },
+       "Erro ao gerar o Token da Norvik Sistemas:\r\r", false},
+      {"dropped connection", [&] { sim->On("POST", kAuth).Drop(); },
+       "Erro ao gerar o Token da Norvik Sistemas:\r\r", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim->Reset();
+    engine->FSenhaAcesso = "segredo-7";
+    EXPECT_EQ(engine->GerarTokenNorvikSistemas(), "");  // a valid token first
+    c.script();
+    const qsizetype before = Entries().size();
+    const QString result = engine->GerarTokenNorvikSistemas();
+    EXPECT_TRUE(result.startsWith(c.result)) << result.toStdString();
+    EXPECT_TRUE(engine->AccessTokenNorvik().isEmpty());
+    const QStringList entries = Entries();
+    EXPECT_EQ(entries.size() > before && entries.last().startsWith("7|Gerar Token||E|"), c.logged)
+        << entries.join('\n').toStdString();
+    ExpectNoSecretsLogged();
+  }
+}
+
+TEST_F(Tokens, ShopeeTokensAreRenewedOnlyWhenExpired) {
+  SelectProfile(7, itShopee);
+  sim->Tokens().SetExpiresIn(3600);
+  sim->Tokens().SetMarketplaceTokenLifetime(1800);
+  const QString first = engine->getTokenShopee();
+  EXPECT_FALSE(first.isEmpty());
+  EXPECT_EQ(engine->getTokenShopee(), first);  // within both expiries: nothing asked
+  EXPECT_EQ(Count(kAuth), 1u);
+  EXPECT_EQ(Count(kAccessToken), 1u);
+  const auto ask = sim->RequestsTo(kAccessToken)[0];
+  EXPECT_EQ(ask.Param("access_token"), engine->AccessTokenNorvik().toStdString());
+  EXPECT_EQ(ask.Param("sistema"), "NorvikMonitor");
+  EXPECT_FALSE(ask.Param("versao").empty());
+
+  now = now.addSecs(3601);  // the gateway token expired: both are renewed
+  EXPECT_NE(engine->getTokenShopee(), first);
+  EXPECT_EQ(Count(kAuth), 2u);
+  EXPECT_EQ(Count(kAccessToken), 2u);
+  EXPECT_EQ(EngineLines().mid(0, 3),
+            (QStringList{"GerarTokenNorvik - Executar", "Gerar Token Norvik Sistemas",
+                         "GetAccessToken"}));
+  ExpectNoSecretsLogged();
+}
+
+TEST_F(Tokens, ShopeeExpiryComesFromTheReply) {
+  SelectProfile(7, itShopee);
+  sim->On("GET", kAccessToken)
+      .Reply(200, R"({"success":"true","access_token":"shp-1","expires":"2026-12-12 12:30:00"})");
+  EXPECT_EQ(engine->getTokenShopee(), "shp-1");
+  EXPECT_EQ(engine->ExpiresTokenShopee(), QDateTime(QDate(2026, 12, 12), QTime(12, 30)));
+  now = now.addSecs(31 * 60);
+  engine->getTokenShopee();
+  EXPECT_EQ(Count(kAccessToken), 2u);
+}
+
+TEST_F(Tokens, SheinUsesTheGatewayTokenItself) {
+  SelectProfile(8, itShein);
+  const QString token = engine->getTokenShein();
+  EXPECT_EQ(token, engine->AccessTokenNorvik());
+  EXPECT_TRUE(EngineLines().contains("getTokenShein:"));
+}
+
+TEST_F(Tokens, TikTokAndMercadoLivreTokensLastFiveMinutes) {
+  SelectProfile(9, itTiktok);
+  const QString tiktok = engine->getTokenTiktok();
+  EXPECT_EQ(engine->ExpiresTokenShopee(), now.addSecs(300));
+  now = now.addSecs(301);
+  EXPECT_NE(engine->getTokenTiktok(), tiktok);
+
+  SelectProfile(10, itMercadoLivre);
+  EXPECT_FALSE(engine->getTokenML().isEmpty());
+  EXPECT_EQ(engine->ExpiresTokenML(), now.addSecs(300));
+  EXPECT_EQ(engine->SellerIdMercadoLivre(), "998877");
+}
+
+TEST_F(Tokens, AMarketplaceRefusalKeepsTheTokenAndRaises) {
+  SelectProfile(7, itShopee);
+  const QString token = engine->getTokenShopee();
+  now = now.addDays(3);  // past the expiry the simulator gave (from its own clock)
+  sim->On("GET", kAccessToken).Reply(200, R"({"success":"false","message":"Loja desativada"})");
+  EXPECT_EQ(engine->GerarTokenShopee(), "Loja desativada");
+  EXPECT_EQ(engine->AccessToken(), token);
+  try {
+    engine->getTokenShopee();
+    FAIL() << "no error raised";
+  } catch (const Erro& e) {
+    EXPECT_EQ(e.message(), "Loja desativada");
+  }
+  EXPECT_TRUE(EngineLines().contains("Perfil 7 - Get Token Shopee erro:Loja desativada"));
+  EXPECT_TRUE(Entries().contains("7|Gerar Token||E|Erro ao Gerar Token Shopee Loja desativada"));
+}
+
+TEST_F(Tokens, AnEmptyTikTokReplyIsAConnectionFailure) {
+  SelectProfile(9, itTiktok);
+  sim->On("GET", kAccessToken).Reply(200, "");
+  EXPECT_THROW(engine->getTokenTiktok(), Erro);
+  EXPECT_EQ(engine->GerarTokenTiktok(), "Falha ao conectar com o servidor.");
+  EXPECT_TRUE(Entries().contains("9|Gerar Token||E|Falha ao conectar com o servidor."));
+}
+
+TEST_F(Tokens, MercadoLivreFailuresDoNotRaise) {
+  SelectProfile(10, itMercadoLivre);
+  sim.reset();  // nothing answers any more
+  EXPECT_EQ(engine->getTokenML(), "");
+  const QStringList lines = EngineLines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+    return l.startsWith("Erro ao Gerar Token ML ");
+  })) << lines.join('\n').toStdString();
+}
+
+TEST_F(Tokens, TheSameProfileKeepsItsTokensAnotherClearsThem) {
+  InsertProfile(8, itShopee);
+  SelectProfile(7, itShopee);
+  const QString token = engine->getTokenShopee();
+  engine->SetPerfilIntegracao(7);
+  EXPECT_EQ(engine->AccessToken(), token);
+  EXPECT_EQ(engine->getTokenShopee(), token);
+
+  engine->SetPerfilIntegracao(8);
+  EXPECT_TRUE(engine->AccessToken().isEmpty());
+  EXPECT_TRUE(engine->AccessTokenNorvik().isEmpty());
+  EXPECT_EQ(engine->ExpiresTokenShopee(), ExpiracaoZerada());
+  engine->SetPerfilIntegracao(7);
+  EXPECT_TRUE(engine->AccessToken().isEmpty());
+  EXPECT_EQ(engine->ExpiresAccessTokenNorvik(), ExpiracaoZerada());
+}
