@@ -12,9 +12,12 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "common/dataset.h"
 
 namespace norvik {
 
@@ -34,6 +37,16 @@ struct TPerfil {
   QString Descricao;
 };
 using TListaPerfis = std::vector<TPerfil>;
+
+struct TTotaisPedidos {
+  int NumPerfis = 1;
+  int QtdeNaoFaturados = 0;
+  int QtdeAguardandoAutorizEnvioNFe = 0;
+  int QtdeAguardandoEnvioNFe = 0;
+  int QtdeImportadosErro = 0;
+  int QtdeAguardandoEtiq = 0;
+  int EtiqNaoImpressa = 0;
+};
 
 enum class THttpRequestMethod { hmGet, hmPost, hmPut, hmDelete };
 
@@ -98,6 +111,24 @@ class TIntegracao {
                               QByteArray& StreamReq);
   QString getURLParamsAPI(const QString& pPath) const;
   QString getEndPoint();
+
+  // ---- order filters and totals (integracao_filtros.cpp)
+  QStringList SQLPedidos(const QString& pOperacao) const;
+  // Opens pQuery on FConnection with the profile's orders ready for pAcao.
+  void FiltrarPedidos(TDataSet& pQuery, const QString& pAcao);
+  // Totals of one profile, or of every active profile with pPerfil 0. Never
+  // raises: an error is written to the text log.
+  TTotaisPedidos TotalizarPedidos(const QSqlDatabase& pConnection, int pPerfil, bool pNotificar);
+
+  // ---- marketplace operations, dispatched by integrator
+  // (integracao_dispatch.cpp)
+  void ImportarPedidosECommerce(TDataSet& pQuery);
+  void GravarPedidosECommerce(TDataSet& pQuery);
+  void EnviarNFeECommerce(TDataSet& pQuery);
+  void GerarRastreioECommerce(TDataSet& pQuery);
+  void AtualizarRastreioECommerce(TDataSet& pQuery);
+  void AgendarEnvioEcommerce(TDataSet& pQuery);
+  void AtualizarDevolucoesECommerce(TDataSet& pQuery);
 
   // ---- log hand-over (integracao_log.cpp)
   void AddLog(const QString& pOperacao, const QString& pIdentificador, const QString& pTipo,

@@ -12,6 +12,8 @@ namespace norvik {
 // The store that posted entries go to (the data module's); nullptr detaches.
 // Main thread only.
 void SetMainLogStore(LogStore* store);
+// The store set above, or nullptr. Main thread only.
+LogStore* MainLogStore();
 
 void PostLogEntry(const LogEntry& entry);
 void PostLogLine(const QString& file, const QString& text);

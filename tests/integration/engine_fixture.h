@@ -84,14 +84,35 @@ class EngineFixture : public ::testing::Test {
                                      {"ENVIAR_NFE_PI", "S"},
                                      {"DESCTO_N_DESTAC_NF_PI", "N"}};
     for (const auto& [k, v] : overrides) cols[k] = v;
+    InsertRow("E_PERFIL_INTEGRACAO", cols);
+  }
+
+  // A staged order; overrides set columns (a null QVariant writes NULL).
+  void InsertPedido(int id, int perfil, int integrador, std::map<QString, QVariant> overrides = {}) {
+    std::map<QString, QVariant> cols{{"ID_PE", id},
+                                     {"ID_PERFIL_INTEGRACAO_PE", perfil},
+                                     {"ID_INTEGRACAO_PE", integrador},
+                                     {"NUM_PEDIDO_PE", "MP" + QString::number(id)},
+                                     {"DATA_SINC_PE", QDateTime::currentDateTime()}};
+    for (const auto& [k, v] : overrides) cols[k] = v;
+    InsertRow("E_PEDIDOS", cols);
+  }
+
+  // An active line of the sales order.
+  void InsertItemPedidoVenda(const QString& pedido, const QString& item = "1",
+                             const QVariant& sit = QVariant()) {
+    InsertRow("ITENSPV", {{"PEDIDO_IT", pedido}, {"ITEM_IT", item}, {"SIT_IT", sit}});
+  }
+
+  void InsertRow(const QString& table, const std::map<QString, QVariant>& cols) {
     QStringList names, marks;
     for (const auto& [k, v] : cols) {
       names << k;
       marks << ":" + k;
     }
     QSqlQuery q(db);
-    q.prepare("INSERT INTO E_PERFIL_INTEGRACAO (" + names.join(',') + ") VALUES (" +
-              marks.join(',') + ")");
+    q.prepare("INSERT INTO " + table + " (" + names.join(',') + ") VALUES (" + marks.join(',') +
+              ")");
     for (const auto& [k, v] : cols) q.bindValue(":" + k, v);
     if (!q.exec()) ADD_FAILURE() << SqlErrorText(q.lastError()).toStdString();
   }

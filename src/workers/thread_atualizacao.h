@@ -1,0 +1,25 @@
+#pragma once
+// The fulfilment worker: per valid profile it uploads invoice data,
+// generates and updates tracking, schedules shipments, and at most once an
+// hour synchronises returns; each step is guarded on its own.
+
+#include "workers/thread_mp.h"
+
+namespace norvik {
+
+class TThreadAtualizacao : public TThreadMP {
+ public:
+  // logFile defaults to "NorvikMonitor-" + today's date.
+  explicit TThreadAtualizacao(QString logFile = {});
+
+ protected:
+  void CheckPerfis() override;
+
+ private:
+  // Runs one step guarded: an error ends only that step.
+  void Passo(const QString& op, bool vExibirNotificacoes, const std::function<void()>& passo);
+  void PassoFiltrado(const QString& linha, const QString& acao, const QString& operacao);
+  void AtualizarDevolucoes();
+};
+
+}  // namespace norvik

@@ -1,0 +1,134 @@
+#include "workers/thread_mp.h"
+
+#include <QSqlQuery>
+
+#include "common/error.h"
+#include "common/sql.h"
+#include "config/erp_parameters.h"
+#include "config/firebird.h"
+#include "log/log_handover.h"
+#include "log/notificacoes.h"
+#include "log/text_log.h"
+#include "platform/main_thread.h"
+
+namespace norvik {
+
+TThreadMP::TThreadMP(QString connectionName, QString logFile)
+    : FIntegracao(std::make_unique<TIntegracao>()),
+      FLogPathFile(std::move(logFile)),
+      FConnectionName(std::move(connectionName)) {
+  FIntegracao->FLogFile = FLogPathFile;
+  FExecutarOperacao = [this](const QString& operacao, TDataSet& pedidos) {
+    TIntegracao& e = *FIntegracao;
+    if (operacao == "ImportarPedidosECommerce") e.ImportarPedidosECommerce(pedidos);
+    else if (operacao == "GravarPedidosECommerce") e.GravarPedidosECommerce(pedidos);
+    else if (operacao == "EnviarNFeECommerce") e.EnviarNFeECommerce(pedidos);
+    else if (operacao == "GerarRastreioECommerce") e.GerarRastreioECommerce(pedidos);
+    else if (operacao == "AtualizarRastreioECommerce") e.AtualizarRastreioECommerce(pedidos);
+    else if (operacao == "AgendarEnvioEcommerce") e.AgendarEnvioEcommerce(pedidos);
+    else if (operacao == "AtualizarDevolucoesECommerce") e.AtualizarDevolucoesECommerce(pedidos);
+    else throw Erro("Operação desconhecida: " + operacao);
+  };
+}
+
+TThreadMP::~TThreadMP() = default;
+
+void TThreadMP::Parar() {
+  QMutexLocker lock(&FMutex);
+  FParar = true;
+  requestInterruption();
+  FAcordar.wakeAll();
+}
+
+bool TThreadMP::Parando() const {
+  QMutexLocker lock(&FMutex);
+  return FParar;
+}
+
+void TThreadMP::AtualizarLog(const QString& pTexto) { PostLogLine(FLogPathFile, pTexto); }
+
+void TThreadMP::Conectar() {
+  if (FConexao.isOpen()) return;
+  FConexao = OpenFirebird(FConnectionName, FConexaoParams);
+  FIntegracao->FConnection = FConexao;
+}
+
+void TThreadMP::run() {
+  // The connection lives and dies in this thread.
+  while (!Parando()) {
+    try {
+      Conectar();
+      CheckPerfis();
+    } catch (const std::exception& e) {
+      AtualizarLog("Erro: " + MessageOf(e));
+    }
+    if (Parando()) break;
+    Pausar(IntervaloMinutos());
+  }
+  FQryPedido.Close();
+  FIntegracao->FConnection = QSqlDatabase();
+  FConexao = QSqlDatabase();
+  CloseConnection(FConnectionName);
+}
+
+int TThreadMP::IntervaloMinutos() {
+  QString valor;
+  try {
+    Conectar();
+    valor = getParameter(FConexao, "NORVIK_MP", "THREAD_INTERVALO", "3");
+  } catch (const std::exception& e) {
+    AtualizarLog("Erro: " + MessageOf(e));
+    return 3;
+  }
+  bool ok = false;
+  const int minutos = valor.trimmed().toInt(&ok);
+  if (!ok || minutos < 0) {
+    AtualizarLog("THREAD_INTERVALO inválido: '" + valor + "'; intervalo de 3 minutos.");
+    return 3;
+  }
+  return minutos;
+}
+
+void TThreadMP::Pausar(int minutos) {
+  if (minutos <= 0) return;
+  QMutexLocker lock(&FMutex);
+  QDeadlineTimer prazo(static_cast<qint64>(minutos) * 60 * 1000);
+  while (!FParar && !prazo.hasExpired()) FAcordar.wait(&FMutex, prazo);
+}
+
+std::vector<TThreadMP::TPerfilAtivo> TThreadMP::PerfisAtivos() {
+  QSqlQuery q = ExecSql(FConexao,
+                        "SELECT ID_PI, DESCRICAO_PI FROM E_PERFIL_INTEGRACAO P INNER JOIN "
+                        "E_INTEGRACAO I ON I.ID_IN = P.ID_INTEGRACAO_PI WHERE P.STATUS_PI = 'A'  "
+                        "AND I.STATUS_IN = 'A' ");
+  std::vector<TPerfilAtivo> perfis;
+  while (q.next()) perfis.push_back({q.value(0).toInt(), q.value(1).toString()});
+  return perfis;
+}
+
+void TThreadMP::FiltrarPedidos(const QString& pAcao) { FIntegracao->FiltrarPedidos(FQryPedido, pAcao); }
+
+void TThreadMP::ExecutarOperacao(const QString& operacao) { FExecutarOperacao(operacao, FQryPedido); }
+
+void TThreadMP::TotalizarErros(const QString& op, const QDateTime& inicio, const QDateTime& fim,
+                               const QString& textoInicial, bool contar,
+                               const QString& textoContagem) {
+  const QString arquivo = FLogPathFile;
+  const QString descricao = FIntegracao->FDescricao;
+  PostToMain([=] {
+    AddLogFile(arquivo, textoInicial);
+    if (!contar) return;
+    try {
+      if (!textoContagem.isEmpty()) AddLogFile(arquivo, textoContagem);
+      LogStore* store = MainLogStore();
+      if (!store) throw Erro(QStringLiteral("O log local não está aberto."));
+      if (store->ContarErros(op, inicio, fim) > 0)
+        AdicionarNotificacao(descricao, "Erro ao " + op + ". Verifique o Log para ver o motivo.",
+                             tnErro);
+    } catch (const std::exception& e) {
+      AddLogFile(arquivo, "Erro - Totaliza Erros: " + op + " " + MessageOf(e));
+    }
+  });
+}
+
+}  // namespace norvik

@@ -1,0 +1,84 @@
+#pragma once
+// What the two workers share: their own ERP connection and engine, the loop
+// of passes over the active profiles with a pause of THREAD_INTERVALO
+// minutes, the order query, and the hand-over of their text lines and error
+// counts to the main thread.
+
+#include <QDateTime>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "common/dataset.h"
+#include "config/connection_params.h"
+#include "integration/integracao.h"
+
+namespace norvik {
+
+class TThreadMP : public QThread {
+ public:
+  // connectionName: "fdConnSincPed" or "fdConnSinc"; logFile: the worker's
+  // text file, named for its creation day.
+  TThreadMP(QString connectionName, QString logFile);
+  ~TThreadMP() override;
+
+  // The main connection's resolved values, copied before start.
+  FbConnectionSettings FConexaoParams;
+
+  // Asks the loop to end and cuts a pause short. A pass in flight ends
+  // first. Any thread.
+  void Parar();
+  bool Parando() const;
+
+  // Hands one line for the worker's text file to the main thread; an empty
+  // text gives a separator line.
+  void AtualizarLog(const QString& pTexto);
+  const QString& LogPathFile() const { return FLogPathFile; }
+
+  // The engine operations the steps run, by name ("ImportarPedidosECommerce",
+  // ...). Runs the engine's dispatchers; tests record the calls instead.
+  std::function<void(const QString& operacao, TDataSet& pedidos)> FExecutarOperacao;
+
+  // Minutes between passes, from THREAD_INTERVALO ("3" when missing). A value
+  // that is not a whole number, or is negative, gives 3 and a log line.
+  int IntervaloMinutos();
+
+ protected:
+  void run() override;  // Execute
+  virtual void CheckPerfis() = 0;
+
+  struct TPerfilAtivo {
+    int Id = 0;
+    QString Descricao;
+  };
+  std::vector<TPerfilAtivo> PerfisAtivos();
+  void FiltrarPedidos(const QString& pAcao);
+  void ExecutarOperacao(const QString& operacao);
+  // Hands the error count of an operation over [inicio, fim] to the main
+  // thread; textoInicial is logged there first ("Totaliza Erros: " + op or
+  // "ExibirNotificacoes"); the count runs only when contar is true.
+  void TotalizarErros(const QString& op, const QDateTime& inicio, const QDateTime& fim,
+                      const QString& textoInicial, bool contar, const QString& textoContagem);
+
+  std::unique_ptr<TIntegracao> FIntegracao;
+  QSqlDatabase FConexao;
+  TDataSet FQryPedido;
+  QString FLogPathFile;
+
+ public:
+  TIntegracao& Integracao() { return *FIntegracao; }
+
+ private:
+  void Pausar(int minutos);
+  void Conectar();
+
+  QString FConnectionName;
+  mutable QMutex FMutex;
+  QWaitCondition FAcordar;
+  bool FParar = false;
+};
+
+}  // namespace norvik

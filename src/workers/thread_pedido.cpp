@@ -1,0 +1,57 @@
+#include "workers/thread_pedido.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTime>
+
+#include "common/sql.h"
+#include "config/erp_parameters.h"
+#include "log/text_log.h"
+
+namespace norvik {
+
+TThreadPedido::TThreadPedido(QString logFile)
+    : TThreadMP(QStringLiteral("fdConnSincPed"),
+                logFile.isEmpty() ? ArquivoLogPedido() : std::move(logFile)) {}
+
+void TThreadPedido::CheckPerfis() {
+  for (const TPerfilAtivo& perfil : PerfisAtivos()) {
+    AtualizarLog("Perfil: " + QString::number(perfil.Id) + " - " + perfil.Descricao);
+    FIntegracao->SetPerfilIntegracao(perfil.Id);
+    FIntegracao->FLogFile = FLogPathFile;
+    AtualizarLog("");
+    if (!FIntegracao->GetPerfilValido()) continue;
+
+    const QDateTime t0 = QDateTime::currentDateTime();
+    ImportarPedidos();
+    AtualizarLog("");
+    if (getParameter(FConexao, "NORVIK_MP", "EXIBIR_NOTIFICACOES", "S") == "S") {
+      for (const char* op : {"Importar Pedido", "Gravar Pedido", "Atualizar Estoque"})
+        TotalizarErros(op, t0, QDateTime::currentDateTime(),
+                       "Totaliza Erros: " + QString::fromUtf8(op), true, {});
+    }
+    AtualizarLog("Totaliza Pedidos");
+    FIntegracao->TotalizarPedidos(FConexao, FIntegracao->PerfilIntegracao(), true);
+  }
+}
+
+void TThreadPedido::ImportarPedidos() {
+  AtualizarLog("Importando Pedidos");
+  FiltrarPedidos("Filtrar Pedidos");
+  QElapsedTimer decorrido;
+  decorrido.start();
+  ExecutarOperacao("ImportarPedidosECommerce");
+  QSqlQuery pendente = ExecSql(
+      FConexao, "SELECT FIRST 1 SKIP 0 E.ID_PE FROM E_PEDIDOS E WHERE ID_PERFIL_INTEGRACAO_PE = " +
+                    QString::number(FIntegracao->PerfilIntegracao()) +
+                    " and NUM_PEDVENDA_PE is null");
+  const bool temPendente = pendente.next();
+  pendente.finish();
+  if (temPendente) ExecutarOperacao("GravarPedidosECommerce");
+  AtualizarLog("Importar Pedidos - FIM " + QString(48, '-'));
+  AtualizarLog("Tempo: " + QTime(0, 0).addMSecs(static_cast<int>(decorrido.elapsed()))
+                               .toString("hh:mm:ss.zzz"));
+  AtualizarLog("");
+}
+
+}  // namespace norvik
