@@ -9,13 +9,25 @@
 #include "platform/app_dir.h"
 #include "platform/file_version.h"
 #include "platform/message_box.h"
+#include "platform/termination.h"
 
 namespace norvik {
 
 TdmPrinc::TdmPrinc() = default;
 
 TdmPrinc::~TdmPrinc() {
+  // The workers are asked to stop; a pause ends at once, a pass in flight
+  // gets a short grace. A worker still busy after it is left to the end of
+  // the process (the server rolls back its open transaction).
+  const std::vector<TThreadMP*> workers{FThreadPedido.get(), FThreadAtualizacao.get()};
+  for (TThreadMP* worker : workers)
+    if (worker) worker->Parar();
+  bool parados = true;
+  for (TThreadMP* worker : workers)
+    if (worker && !worker->wait(3000)) parados = false;
+  SetFilaNotificacao(nullptr);
   SetMainLogStore(nullptr);
+  if (!parados) EndProcessNow(0);
 }
 
 bool TdmPrinc::DataModuleCreate() {
@@ -38,6 +50,8 @@ bool TdmPrinc::DataModuleCreate() {
     return false;
   }
   SetMainLogStore(&log_);
+  FFilaNotificacao = std::make_unique<TFilaNotificacao>();
+  SetFilaNotificacao(FFilaNotificacao.get());
 
   try {
     FExibirNotificacoes =
@@ -51,7 +65,17 @@ bool TdmPrinc::DataModuleCreate() {
     ShowMessageBox(MessageOf(e), QStringLiteral("NorvikMonitor"));
     return false;
   }
+  StartThread();
   return true;
+}
+
+void TdmPrinc::StartThread() {
+  FThreadPedido = std::make_unique<TThreadPedido>();
+  FThreadPedido->FConexaoParams = conexoes_.ZPXSettings();
+  FThreadPedido->start();
+  FThreadAtualizacao = std::make_unique<TThreadAtualizacao>();
+  FThreadAtualizacao->FConexaoParams = conexoes_.ZPXSettings();
+  FThreadAtualizacao->start();
 }
 
 }  // namespace norvik

@@ -7,6 +7,9 @@
 
 #include "config/erp_connections.h"
 #include "log/log_store.h"
+#include "log/notificacoes.h"
+#include "workers/thread_atualizacao.h"
+#include "workers/thread_pedido.h"
 
 namespace norvik {
 
@@ -16,21 +19,29 @@ class TdmPrinc {
   ~TdmPrinc();
 
   // The start sequence: version text, "MonitorLog", ERP connection, log
-  // store, notification setting, label clearing. Returns false when the
-  // ERP connection could not be opened (its error was already shown).
+  // store, notification queue and setting, label clearing, the workers.
+  // Returns false when it stopped early (its error was already shown).
   bool DataModuleCreate();
+
+  // Creates both workers with the main connection's resolved values and
+  // starts them, the order worker first.
+  void StartThread();
 
   const QString& Versao() const { return FVersao; }
   QString TrayHint() const { return QStringLiteral("Norvik Monitor - Versão: ") + FVersao; }
   bool ExibirNotificacoes() const { return FExibirNotificacoes; }
   ErpConnections& Conexoes() { return conexoes_; }
   LogStore& Log() { return log_; }
+  TFilaNotificacao* FilaNotificacao() { return FFilaNotificacao.get(); }
 
  private:
   QString FVersao;
   bool FExibirNotificacoes = false;
   ErpConnections conexoes_;
   LogStore log_;
+  std::unique_ptr<TFilaNotificacao> FFilaNotificacao;
+  std::unique_ptr<TThreadPedido> FThreadPedido;
+  std::unique_ptr<TThreadAtualizacao> FThreadAtualizacao;
 };
 
 }  // namespace norvik

@@ -11,6 +11,8 @@ void TDataSet::Open(const QSqlDatabase& db, const QString& sql, SqlBinds binds) 
   while (query.next()) rows_.push_back(query.record());
 }
 
-void TDataSet::Close() { rows_.clear(); }
+void TDataSet::Close() {
+  rows_.clear();
+}
 
 }  // namespace norvik

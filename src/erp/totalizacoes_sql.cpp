@@ -19,37 +19,43 @@ tSQL MontarSQLTotalizacoes(const QDate& hoje) {
       "     ) ";
   // N1: the sales invoice of the ERP order.
   const QString n1 =
-      " AND COALESCE((SELECT FIRST 1 SKIP 0 N.DOCTO_NS FROM NOTASAI_PEDVEND NP INNER JOIN NOTASAI N "
-      "ON N.DOCTO_NS = NP.NUMNOTA_NP AND N.SERIE_NS = NP.SERIENOTA_NP AND N.FILIAL_NS = NP.FILIAL_NP "
+      " AND COALESCE((SELECT FIRST 1 SKIP 0 N.DOCTO_NS FROM NOTASAI_PEDVEND NP INNER JOIN NOTASAI "
+      "N "
+      "ON N.DOCTO_NS = NP.NUMNOTA_NP AND N.SERIE_NS = NP.SERIENOTA_NP AND N.FILIAL_NS = "
+      "NP.FILIAL_NP "
       "AND N.TPNOTA_NS = 'V' ";
   tSQL sql;
-  sql.SQL << "SELECT P.ID_PI, P.DESCRICAO_PI, I.DESC_IN, "
-          << b + n1 + " WHERE NP.NUMPED_NP = PE.NUM_PEDVENDA_PE),'') = '' ) NAO_FATURADOS, "
-          << " (SELECT COUNT(PE.ID_PE) FROM E_PEDIDOS PE WHERE ((PE.NUM_PEDVENDA_PE NOT LIKE 'EC%') "
-             "AND (PE.NUM_PEDVENDA_PE <> 'CANCELAD') ) AND P.ID_PI = PE.ID_PERFIL_INTEGRACAO_PE ) "
-             "IMPORTADOS_ERRO, "
-          << b + " AND COALESCE(PE.NF_ENVIADA_PE, 'N') = 'N' AND COALESCE(PE.NF_AUTORIZADA_ENVIO_PE, "
-                 "'N') = 'N' AND P.ENVIAR_NFE_PI = 'S' " +
-                 m + " ) AGUARDANDO_AUTORIZ_ENVIO_NF, "
-          << b + " AND COALESCE(PE.NF_ENVIADA_PE, 'N') = 'N' AND PE.NF_AUTORIZADA_ENVIO_PE = 'S' AND "
-                 "P.ENVIAR_NFE_PI = 'S' " +
-                 m + " ) AGUARDANDO_ENVIO_NF, "
-          << b + " AND ( (COALESCE(PE.ETIQ_STATUS_PE,'NEW') <> 'CANT_PRINT') AND "
-                 "(COALESCE(PE.TRACKING_NUMBER_PE,'') <> '') " +
-                 m +
-                 " AND ((COALESCE(PE.ETIQ_STATUS_PE,'NEW') not in ('READY','printed')) OR "
-                 "((COALESCE(PE.ETIQ_STATUS_PE,'NEW') = 'READY') AND "
-                 "(COALESCE(OCTET_LENGTH(PE.ETIQ_CONTEUDO_PE),0) = 0) ) )) " +
-                 " ) AGUARDANDO_ETIQUETAS, "
-          << b + " AND (PE.ETIQ_STATUS_PE = 'READY') AND (OCTET_LENGTH(PE.ETIQ_CONTEUDO_PE) > 0) " +
-                 n1 + " WHERE NP.NUMPED_NP = PE.NUM_PEDVENDA_PE),'') <> '' " +
-                 " AND COALESCE((SELECT FIRST 1 SKIP 0 N.DTIMP_ETIQUETA_NS FROM NOTASAI_PEDVEND NP "
-                 "INNER JOIN NOTASAI N ON N.DOCTO_NS = NP.NUMNOTA_NP AND N.SERIE_NS = "
-                 "NP.SERIENOTA_NP AND N.FILIAL_NS = NP.FILIAL_NP AND N.TPNOTA_NS = 'V' " +
-                 " WHERE NP.NUMPED_NP = PE.NUM_PEDVENDA_PE),'') = '') ETIQUETA_NAO_IMPRESSA "
-          << "FROM E_PERFIL_INTEGRACAO P "
-          << "INNER JOIN E_INTEGRACAO I ON P.ID_INTEGRACAO_PI = I.ID_IN "
-          << "WHERE P.STATUS_PI = 'A' AND I.STATUS_IN = 'A' ";
+  sql.SQL
+      << "SELECT P.ID_PI, P.DESCRICAO_PI, I.DESC_IN, "
+      << b + n1 + " WHERE NP.NUMPED_NP = PE.NUM_PEDVENDA_PE),'') = '' ) NAO_FATURADOS, "
+      << " (SELECT COUNT(PE.ID_PE) FROM E_PEDIDOS PE WHERE ((PE.NUM_PEDVENDA_PE NOT LIKE 'EC%') "
+         "AND (PE.NUM_PEDVENDA_PE <> 'CANCELAD') ) AND P.ID_PI = PE.ID_PERFIL_INTEGRACAO_PE ) "
+         "IMPORTADOS_ERRO, "
+      << b +
+             " AND COALESCE(PE.NF_ENVIADA_PE, 'N') = 'N' AND COALESCE(PE.NF_AUTORIZADA_ENVIO_PE, "
+             "'N') = 'N' AND P.ENVIAR_NFE_PI = 'S' " +
+             m + " ) AGUARDANDO_AUTORIZ_ENVIO_NF, "
+      << b +
+             " AND COALESCE(PE.NF_ENVIADA_PE, 'N') = 'N' AND PE.NF_AUTORIZADA_ENVIO_PE = 'S' AND "
+             "P.ENVIAR_NFE_PI = 'S' " +
+             m + " ) AGUARDANDO_ENVIO_NF, "
+      << b +
+             " AND ( (COALESCE(PE.ETIQ_STATUS_PE,'NEW') <> 'CANT_PRINT') AND "
+             "(COALESCE(PE.TRACKING_NUMBER_PE,'') <> '') " +
+             m +
+             " AND ((COALESCE(PE.ETIQ_STATUS_PE,'NEW') not in ('READY','printed')) OR "
+             "((COALESCE(PE.ETIQ_STATUS_PE,'NEW') = 'READY') AND "
+             "(COALESCE(OCTET_LENGTH(PE.ETIQ_CONTEUDO_PE),0) = 0) ) )) " +
+             " ) AGUARDANDO_ETIQUETAS, "
+      << b + " AND (PE.ETIQ_STATUS_PE = 'READY') AND (OCTET_LENGTH(PE.ETIQ_CONTEUDO_PE) > 0) " +
+             n1 + " WHERE NP.NUMPED_NP = PE.NUM_PEDVENDA_PE),'') <> '' " +
+             " AND COALESCE((SELECT FIRST 1 SKIP 0 N.DTIMP_ETIQUETA_NS FROM NOTASAI_PEDVEND NP "
+             "INNER JOIN NOTASAI N ON N.DOCTO_NS = NP.NUMNOTA_NP AND N.SERIE_NS = "
+             "NP.SERIENOTA_NP AND N.FILIAL_NS = NP.FILIAL_NP AND N.TPNOTA_NS = 'V' " +
+             " WHERE NP.NUMPED_NP = PE.NUM_PEDVENDA_PE),'') = '') ETIQUETA_NAO_IMPRESSA "
+      << "FROM E_PERFIL_INTEGRACAO P "
+      << "INNER JOIN E_INTEGRACAO I ON P.ID_INTEGRACAO_PI = I.ID_IN "
+      << "WHERE P.STATUS_PI = 'A' AND I.STATUS_IN = 'A' ";
   return sql;
 }
 

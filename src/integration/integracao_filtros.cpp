@@ -36,7 +36,9 @@ void GravarCopiaSQL(const QString& texto) {
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(texto.toUtf8());
 }
 
-int IntOf(const QSqlQuery& q, const char* column) { return q.value(column).toInt(); }
+int IntOf(const QSqlQuery& q, const char* column) {
+  return q.value(column).toInt();
+}
 }  // namespace
 
 QStringList TIntegracao::SQLPedidos(const QString& pOperacao) const {

@@ -12,7 +12,15 @@ void SetMainLogStore(LogStore* store) {
   gStore = store;
 }
 
-void PostLogEntry(const LogEntry& entry) {
+LogStore* MainLogStore() {
+  return gStore;
+}
+
+void PostLogEntry(const LogEntry& logged) {
+  LogEntry entry = logged;
+  // The moment of logging, not of the insert: an error count handed over
+  // right after the entry must find it inside its window.
+  if (!entry.data.isValid()) entry.data = QDateTime::currentDateTimeUtc();
   PostToMain([entry] {
     if (gStore) gStore->AddLog(entry);
   });

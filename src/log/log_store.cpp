@@ -123,9 +123,11 @@ void LogStore::AddLog(const LogEntry& entry) {
   try {
     ExecSql(Connection(),
             QStringLiteral("INSERT INTO log(perfil, operacao, identificador, data, tipo, mensagem) "
-                           "VALUES (:perfil,:operacao,:identificador,datetime(current_timestamp),"
-                           ":tipo,:mensagem)"),
+                           "VALUES (:perfil,:operacao,:identificador,:data,:tipo,:mensagem)"),
             {{":perfil", entry.perfil},
+             {":data", (entry.data.isValid() ? entry.data : QDateTime::currentDateTime())
+                           .toUTC()
+                           .toString(kSqliteTime)},
              {":operacao", entry.operacao},
              {":identificador", entry.identificador},
              {":tipo", entry.tipo},

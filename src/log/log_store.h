@@ -14,6 +14,8 @@ struct LogEntry {
   QString identificador;
   QString tipo;  // "I" informational, "E" error
   QString mensagem;
+  // When the entry was logged; the moment of the insert when not given.
+  QDateTime data = QDateTime();
 };
 
 class LogStore {
@@ -43,8 +45,8 @@ class LogStore {
 
   bool TabelaExiste(const QString& Nome);
 
-  // Inserts the entry with the store's current UTC time. A closed store is
-  // opened first. Errors are written by the error handler and raised.
+  // Inserts the entry with its time in UTC. A closed store is opened first. Errors are written by
+  // the error handler and raised.
   void AddLog(const LogEntry& entry);
 
   // Errors logged for the operation between two local times (fdQryErrosLog).

@@ -19,7 +19,9 @@ std::optional<TNotificacao> TFilaNotificacao::Retirar() {
   return n;
 }
 
-void SetFilaNotificacao(TFilaNotificacao* fila) { gFila = fila; }
+void SetFilaNotificacao(TFilaNotificacao* fila) {
+  gFila = fila;
+}
 
 void AdicionarNotificacao(const QString& pTitulo, const QString& pMensagem,
                           TTipoNotificacao pTipo) {

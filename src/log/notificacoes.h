@@ -38,7 +38,6 @@ void SetFilaNotificacao(TFilaNotificacao* fila);
 // Callable from any thread: hands a copy to the main thread and returns at
 // once; on the main thread it is added immediately. Without a queue the
 // notification is dropped.
-void AdicionarNotificacao(const QString& pTitulo, const QString& pMensagem,
-                          TTipoNotificacao pTipo);
+void AdicionarNotificacao(const QString& pTitulo, const QString& pMensagem, TTipoNotificacao pTipo);
 
 }  // namespace norvik

@@ -38,9 +38,8 @@ void TThreadAtualizacao::CheckPerfis() {
     Passo("Atualizar Rastreio", vExibirNotificacoes, [this] {
       PassoFiltrado("Atualizando os rastreios", "Atualizar Rastreio", "AtualizarRastreioECommerce");
     });
-    Passo("Agendar Envio", vExibirNotificacoes, [this] {
-      PassoFiltrado("Agendando envio", "Agendar Envio", "AgendarEnvioEcommerce");
-    });
+    Passo("Agendar Envio", vExibirNotificacoes,
+          [this] { PassoFiltrado("Agendando envio", "Agendar Envio", "AgendarEnvioEcommerce"); });
     if (devolucoesDevidas) {
       devolucoesDevidas = false;
       Passo("Atualizar Devoluções", vExibirNotificacoes, [this] { AtualizarDevolucoes(); });

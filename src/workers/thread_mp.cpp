@@ -20,14 +20,22 @@ TThreadMP::TThreadMP(QString connectionName, QString logFile)
   FIntegracao->FLogFile = FLogPathFile;
   FExecutarOperacao = [this](const QString& operacao, TDataSet& pedidos) {
     TIntegracao& e = *FIntegracao;
-    if (operacao == "ImportarPedidosECommerce") e.ImportarPedidosECommerce(pedidos);
-    else if (operacao == "GravarPedidosECommerce") e.GravarPedidosECommerce(pedidos);
-    else if (operacao == "EnviarNFeECommerce") e.EnviarNFeECommerce(pedidos);
-    else if (operacao == "GerarRastreioECommerce") e.GerarRastreioECommerce(pedidos);
-    else if (operacao == "AtualizarRastreioECommerce") e.AtualizarRastreioECommerce(pedidos);
-    else if (operacao == "AgendarEnvioEcommerce") e.AgendarEnvioEcommerce(pedidos);
-    else if (operacao == "AtualizarDevolucoesECommerce") e.AtualizarDevolucoesECommerce(pedidos);
-    else throw Erro("Operação desconhecida: " + operacao);
+    if (operacao == "ImportarPedidosECommerce")
+      e.ImportarPedidosECommerce(pedidos);
+    else if (operacao == "GravarPedidosECommerce")
+      e.GravarPedidosECommerce(pedidos);
+    else if (operacao == "EnviarNFeECommerce")
+      e.EnviarNFeECommerce(pedidos);
+    else if (operacao == "GerarRastreioECommerce")
+      e.GerarRastreioECommerce(pedidos);
+    else if (operacao == "AtualizarRastreioECommerce")
+      e.AtualizarRastreioECommerce(pedidos);
+    else if (operacao == "AgendarEnvioEcommerce")
+      e.AgendarEnvioEcommerce(pedidos);
+    else if (operacao == "AtualizarDevolucoesECommerce")
+      e.AtualizarDevolucoesECommerce(pedidos);
+    else
+      throw Erro("Operação desconhecida: " + operacao);
   };
 }
 
@@ -45,7 +53,9 @@ bool TThreadMP::Parando() const {
   return FParar;
 }
 
-void TThreadMP::AtualizarLog(const QString& pTexto) { PostLogLine(FLogPathFile, pTexto); }
+void TThreadMP::AtualizarLog(const QString& pTexto) {
+  PostLogLine(FLogPathFile, pTexto);
+}
 
 void TThreadMP::Conectar() {
   if (FConexao.isOpen()) return;
@@ -106,9 +116,13 @@ std::vector<TThreadMP::TPerfilAtivo> TThreadMP::PerfisAtivos() {
   return perfis;
 }
 
-void TThreadMP::FiltrarPedidos(const QString& pAcao) { FIntegracao->FiltrarPedidos(FQryPedido, pAcao); }
+void TThreadMP::FiltrarPedidos(const QString& pAcao) {
+  FIntegracao->FiltrarPedidos(FQryPedido, pAcao);
+}
 
-void TThreadMP::ExecutarOperacao(const QString& operacao) { FExecutarOperacao(operacao, FQryPedido); }
+void TThreadMP::ExecutarOperacao(const QString& operacao) {
+  FExecutarOperacao(operacao, FQryPedido);
+}
 
 void TThreadMP::TotalizarErros(const QString& op, const QDateTime& inicio, const QDateTime& fim,
                                const QString& textoInicial, bool contar,

@@ -49,8 +49,9 @@ void TThreadPedido::ImportarPedidos() {
   pendente.finish();
   if (temPendente) ExecutarOperacao("GravarPedidosECommerce");
   AtualizarLog("Importar Pedidos - FIM " + QString(48, '-'));
-  AtualizarLog("Tempo: " + QTime(0, 0).addMSecs(static_cast<int>(decorrido.elapsed()))
-                               .toString("hh:mm:ss.zzz"));
+  AtualizarLog(
+      "Tempo: " +
+      QTime(0, 0).addMSecs(static_cast<int>(decorrido.elapsed())).toString("hh:mm:ss.zzz"));
   AtualizarLog("");
 }
 

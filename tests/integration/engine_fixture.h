@@ -88,7 +88,8 @@ class EngineFixture : public ::testing::Test {
   }
 
   // A staged order; overrides set columns (a null QVariant writes NULL).
-  void InsertPedido(int id, int perfil, int integrador, std::map<QString, QVariant> overrides = {}) {
+  void InsertPedido(int id, int perfil, int integrador,
+                    std::map<QString, QVariant> overrides = {}) {
     std::map<QString, QVariant> cols{{"ID_PE", id},
                                      {"ID_PERFIL_INTEGRACAO_PE", perfil},
                                      {"ID_INTEGRACAO_PE", integrador},

@@ -26,9 +26,14 @@ class Filters : public test::EngineFixture {
   }
   // A sales invoice of the sales order.
   void Invoice(const QString& pedidoVenda, const QString& docto, const QVariant& impressa = {}) {
-    InsertRow("NOTASAI", {{"DOCTO_NS", docto}, {"SERIE_NS", "1"}, {"FILIAL_NS", 1},
-                          {"TPNOTA_NS", "V"}, {"DTIMP_ETIQUETA_NS", impressa}});
-    InsertRow("NOTASAI_PEDVEND", {{"NUMNOTA_NP", docto}, {"SERIENOTA_NP", "1"}, {"FILIAL_NP", 1},
+    InsertRow("NOTASAI", {{"DOCTO_NS", docto},
+                          {"SERIE_NS", "1"},
+                          {"FILIAL_NS", 1},
+                          {"TPNOTA_NS", "V"},
+                          {"DTIMP_ETIQUETA_NS", impressa}});
+    InsertRow("NOTASAI_PEDVEND", {{"NUMNOTA_NP", docto},
+                                  {"SERIENOTA_NP", "1"},
+                                  {"FILIAL_NP", 1},
                                   {"NUMPED_NP", pedidoVenda}});
   }
 };
@@ -76,24 +81,31 @@ TEST_F(Filters, WorkFiltersByOperationAndMarketplace) {
   };
   const std::map<QString, QVariant> enviada{{"NF_ENVIADA_PE", "S"}};
   const Case cases[] = {
-      {"Shein invoices: status 1 only", itShein, "Enviar Dados NFe",
+      {"Shein invoices: status 1 only",
+       itShein,
+       "Enviar Dados NFe",
        {{1, with(autorizada, {{"STATUS_ECOMMERCE_PE", "1"}})},
         {2, with(autorizada, {{"STATUS_ECOMMERCE_PE", "2"}})},
         {3, with(autorizada, {{"STATUS_ECOMMERCE_PE", "1"}, {"NF_ENVIADA_PE", "S"}})}},
        {1}},
-      {"Mercado Livre invoices: cancelled in any case excluded", itMercadoLivre,
+      {"Mercado Livre invoices: cancelled in any case excluded",
+       itMercadoLivre,
        "Enviar Dados NFe",
        {{1, with(autorizada, {{"STATUS_ECOMMERCE_PE", "cancelled"}})},
         {2, with(autorizada, {{"STATUS_ECOMMERCE_PE", "paid"}})},
         {3, with(autorizada, {{"STATUS_ECOMMERCE_PE", "Invalid"}})}},
        {2}},
-      {"Shopee invoices: open, authorised, with an active line", itShopee, "Enviar Dados NFe",
+      {"Shopee invoices: open, authorised, with an active line",
+       itShopee,
+       "Enviar Dados NFe",
        {{1, with(autorizada, {{"STATUS_ECOMMERCE_PE", "READY_TO_SHIP"}})},
         {2, with(autorizada, {{"STATUS_ECOMMERCE_PE", "SHIPPED"}})},
         {3, {{"STATUS_ECOMMERCE_PE", "READY_TO_SHIP"}}},
         {4, with(autorizada, {{"STATUS_ECOMMERCE_PE", nulo}}), false}},
        {1}},
-      {"tracking: missing, SELLER or FAILED", itShopee, "Gerar Rastreio",
+      {"tracking: missing, SELLER or FAILED",
+       itShopee,
+       "Gerar Rastreio",
        {{1, enviada},
         {2, with(enviada, {{"TRACKING_NUMBER_PE", "BR1"}, {"PRIM_COD_CLASS_DEST_PE", "SELLER"}})},
         {3, with(enviada, {{"TRACKING_NUMBER_PE", "BR2"}, {"ETIQ_STATUS_PE", "FAILED"}})},
@@ -101,13 +113,17 @@ TEST_F(Filters, WorkFiltersByOperationAndMarketplace) {
         {5, {{"NF_ENVIADA_PE", "N"}}},
         {6, with(enviada, {{"ETIQ_STATUS_PE", "READY"}})}},
        {1, 2, 3}},
-      {"tracking update: staged within 35 days", itShopee, "Atualizar Rastreio",
+      {"tracking update: staged within 35 days",
+       itShopee,
+       "Atualizar Rastreio",
        {{1, with(enviada, {{"DATA_SINC_PE", kHoje.addDays(-10)}})},
         {2, with(enviada, {{"DATA_SINC_PE", kHoje.addDays(-40)}})},
         {3, with(enviada, {{"ETIQ_STATUS_PE", "CANT_PRINT"}})},
         {4, with(enviada, {{"STATUS_ECOMMERCE_PE", "IN_CANCEL"}})}},
        {1}},
-      {"Shein shipment scheduling: ready labels of status 2", itShein, "Agendar Envio",
+      {"Shein shipment scheduling: ready labels of status 2",
+       itShein,
+       "Agendar Envio",
        {{1, {{"ETIQ_STATUS_PE", "READY"}, {"STATUS_ECOMMERCE_PE", "2"}}},
         {2, {{"ETIQ_STATUS_PE", "READY"}, {"STATUS_ECOMMERCE_PE", "1"}}},
         {3, {{"ETIQ_STATUS_PE", "NEW"}, {"STATUS_ECOMMERCE_PE", "2"}}}},
@@ -135,14 +151,15 @@ TEST_F(Filters, WorkFiltersByOperationAndMarketplace) {
 
 TEST_F(Filters, TotalsPerProfileAndForAll) {
   for (int p : {1, 2, 3}) InsertProfile(p, itShopee);
-  Converted(11, 1, itShopee);                                     // not invoiced
-  InsertPedido(12, 1, itShopee, {{"NUM_PEDVENDA_PE", "FULL"}});    // imported with error
+  Converted(11, 1, itShopee);                                    // not invoiced
+  InsertPedido(12, 1, itShopee, {{"NUM_PEDVENDA_PE", "FULL"}});  // imported with error
   InsertPedido(13, 1, itShopee, {{"NUM_PEDVENDA_PE", "CANCELAD"}});
-  InsertPedido(14, 1, itShopee);                                  // not converted yet
+  InsertPedido(14, 1, itShopee);                                       // not converted yet
   Converted(21, 2, itShopee, {{"DATA_SINC_PE", kHoje.addDays(-40)}});  // past the month
   InsertPedido(22, 2, itShopee, {{"NUM_PEDVENDA_PE", "SKUINV"}});
   Converted(31, 3, itShopee,
-            {{"ETIQ_STATUS_PE", "READY"}, {"ETIQ_CONTEUDO_PE", QByteArray("^XA^XZ")},
+            {{"ETIQ_STATUS_PE", "READY"},
+             {"ETIQ_CONTEUDO_PE", QByteArray("^XA^XZ")},
              {"TRACKING_NUMBER_PE", "BR9"}});
   Invoice("EC000031", "5001");
 
@@ -182,6 +199,7 @@ TEST_F(Filters, TotalsPerProfileAndForAll) {
   SetParam("EXIBIR_NOTIFICACOES", "S");
   engine->TotalizarPedidos(db, 0, true);
   const QStringList lines = EngineLines();
-  EXPECT_TRUE(!lines.isEmpty() && lines.last().startsWith("Totalizar Pedidos: ")) << lines.join('\n').toStdString();
+  EXPECT_TRUE(!lines.isEmpty() && lines.last().startsWith("Totalizar Pedidos: "))
+      << lines.join('\n').toStdString();
   SetFilaNotificacao(nullptr);
 }

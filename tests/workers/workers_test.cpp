@@ -1,0 +1,255 @@
+// Both workers as real threads on an embedded development database: their
+// passes, steps, guards and error counts, with the engine's marketplace
+// operations recorded instead of run.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <mutex>
+
+#include "common/error.h"
+#include "integration/engine_fixture.h"
+#include "log/notificacoes.h"
+#include "workers/thread_atualizacao.h"
+#include "workers/thread_pedido.h"
+
+using namespace norvik;
+
+namespace {
+class Workers : public test::EngineFixture {
+ protected:
+  TFilaNotificacao fila;
+  std::mutex mutex;
+  QStringList calls;  // "operation perfil"
+
+  void SetUp() override {
+    EngineFixture::SetUp();
+    SetFilaNotificacao(&fila);
+    SetParam("THREAD_INTERVALO", "1");
+    InsertProfile(7, itShopee, {{"ENVIAR_NFE_PI", "N"}});
+    InsertProfile(8, itShopee, {{"TOKEN_ACESSO_PI", QVariant()}});  // invalid
+  }
+  void TearDown() override {
+    SetFilaNotificacao(nullptr);
+    EngineFixture::TearDown();
+  }
+
+  // Records each operation; fail names operations that raise instead.
+  void Record(TThreadMP& worker, QStringList fail = {},
+              std::function<void(TThreadMP&, const QString&)> also = {}) {
+    worker.FConexaoParams = {"", dir.file("erp.fdb"), "", "", "SYSDBA", ""};
+    worker.FExecutarOperacao = [this, &worker, fail, also](const QString& op, TDataSet& pedidos) {
+      {
+        std::lock_guard lock(mutex);
+        calls << op + " " + QString::number(worker.Integracao().PerfilIntegracao()) + " " +
+                     QString::number(pedidos.RecordCount());
+      }
+      if (also) also(worker, op);
+      if (fail.contains(op)) throw Erro("falha em " + op);
+    };
+  }
+
+  QStringList Calls() {
+    std::lock_guard lock(mutex);
+    return calls;
+  }
+
+  QStringList Lines(const QString& file) {
+    test::DrainMainThread();
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(dir.read(QDir(dir.path()).relativeFilePath(file)))
+                                   .split("\r\n", Qt::SkipEmptyParts))
+      lines << line.mid(20);
+    return lines;
+  }
+
+  // Runs the main thread's queue until the file holds the line.
+  bool WaitForLine(const QString& file, const QString& line, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+      if (Lines(file).contains(line)) return true;
+      QThread::msleep(10);
+    }
+    return false;
+  }
+
+  // Stops the worker and returns how long it took.
+  qint64 Stop(TThreadMP& worker) {
+    QElapsedTimer t;
+    t.start();
+    worker.Parar();
+    while (!worker.wait(10)) QCoreApplication::processEvents();
+    test::DrainMainThread();
+    return t.elapsed();
+  }
+};
+}  // namespace
+
+TEST_F(Workers, TheOrderWorkerImportsConvertsCountsAndTotals) {
+  InsertPedido(1, 7, itShopee);                                 // staged, not converted
+  InsertPedido(2, 7, itShopee, {{"NUM_PEDVENDA_PE", "FULL"}});  // imported with error
+  const QString log = dir.file("MonitorLog/pedido.log");
+  TThreadPedido worker(log);
+  Record(worker, {}, [](TThreadMP& w, const QString& op) {
+    if (op == "ImportarPedidosECommerce")
+      w.Integracao().AddLog("Importar Pedido", "X1", "E", "recusado");
+  });
+  worker.start();
+  ASSERT_TRUE(WaitForLine(log, "Perfil: 8 - Perfil 8"));
+  ASSERT_TRUE(WaitForLine(log, "O Token de Acesso não foi definido para o Perfil selecionado."));
+  EXPECT_LT(Stop(worker), 2000);  // the pause is cut short
+
+  EXPECT_EQ(Calls(), (QStringList{"ImportarPedidosECommerce 7 1", "GravarPedidosECommerce 7 1"}));
+  QStringList lines = Lines(log);
+  for (QString& l : lines)
+    if (l.startsWith("Tempo: ")) l = "Tempo: " + QString(l.size() - 7, '#');
+  const QStringList expected{"Perfil: 7 - Perfil 7",
+                             "",
+                             "Importando Pedidos",
+                             "Importar Pedidos - FIM " + QString(48, '-'),
+                             "Tempo: ############",
+                             "",
+                             "",
+                             "Totaliza Erros: Importar Pedido",
+                             "Totaliza Erros: Gravar Pedido",
+                             "Totaliza Erros: Atualizar Estoque",
+                             "Totaliza Pedidos",
+                             "Perfil: 8 - Perfil 8",
+                             "O Token de Acesso não foi definido para o Perfil selecionado.",
+                             ""};
+  EXPECT_EQ(lines, expected);
+
+  ASSERT_EQ(fila.Tamanho(), 2u);
+  const TNotificacao erro = *fila.Retirar();
+  EXPECT_EQ(erro.Titulo, "Perfil 7");
+  EXPECT_EQ(erro.Menssagem, "Erro ao Importar Pedido. Verifique o Log para ver o motivo.");
+  EXPECT_EQ(erro.Tipo, tnErro);
+  const TNotificacao totais = *fila.Retirar();
+  EXPECT_EQ(totais.Tipo, tnMensagem);
+  EXPECT_TRUE(totais.Menssagem.contains("- Pedidos importados com erro: 1"));
+}
+
+TEST_F(Workers, WithoutNotificationsTheOrderWorkerCountsNothing) {
+  SetParam("EXIBIR_NOTIFICACOES", "N");
+  Exec("UPDATE E_PERFIL_INTEGRACAO SET STATUS_PI = 'I' WHERE ID_PI = 8");
+  const QString log = dir.file("MonitorLog/pedido.log");
+  TThreadPedido worker(log);
+  Record(worker, {}, [](TThreadMP& w, const QString&) {
+    w.Integracao().AddLog("Importar Pedido", "X1", "E", "recusado");
+  });
+  worker.start();
+  ASSERT_TRUE(WaitForLine(log, "Totaliza Pedidos"));
+  Stop(worker);
+  EXPECT_FALSE(Lines(log).join('\n').contains("Totaliza Erros"));
+  EXPECT_EQ(Calls(), QStringList{"ImportarPedidosECommerce 7 0"});  // nothing left to convert
+  EXPECT_TRUE(fila.Vazia());
+}
+
+TEST_F(Workers, AnErrorEndsThePassAndTheNextProfilesWait) {
+  Exec("UPDATE E_PERFIL_INTEGRACAO SET TOKEN_ACESSO_PI = 'c8' WHERE ID_PI = 8");
+  InsertProfile(9, itShopee);
+  const QString log = dir.file("MonitorLog/pedido.log");
+  TThreadPedido worker(log);
+  Record(worker, {}, [](TThreadMP& w, const QString&) {
+    if (w.Integracao().PerfilIntegracao() == 8) throw Erro("gateway fora do ar");
+  });
+  worker.start();
+  ASSERT_TRUE(WaitForLine(log, "Erro: gateway fora do ar"));
+  Stop(worker);
+  EXPECT_EQ(Calls(), (QStringList{"ImportarPedidosECommerce 7 0", "ImportarPedidosECommerce 8 0"}));
+  EXPECT_FALSE(Lines(log).join('\n').contains("Perfil: 9"));
+}
+
+TEST_F(Workers, TheFulfilmentWorkerGuardsEachStep) {
+  // A converted order with a stored label and no content: selected by the
+  // tracking update and the shipment scheduling.
+  InsertPedido(1, 7, itShopee,
+               {{"NUM_PEDVENDA_PE", "EC000001"},
+                {"ETIQ_STATUS_PE", "READY"},
+                {"STATUS_ECOMMERCE_PE", "READY_TO_SHIP"}});
+  InsertItemPedidoVenda("EC000001");
+  InsertProfile(9, itShein, {{"ENVIAR_NFE_PI", "N"}});
+  const QString log = dir.file("MonitorLog/atualizacao.log");
+  TThreadAtualizacao worker(log);
+  Record(worker, {"AtualizarRastreioECommerce"}, [](TThreadMP& w, const QString& op) {
+    if (op == "AgendarEnvioEcommerce") w.Integracao().AddLog("Agendar Envio", "1", "E", "recusado");
+  });
+  worker.start();
+  ASSERT_TRUE(WaitForLine(log, "Perfil: 9 - Perfil 9"));
+  ASSERT_TRUE(WaitForLine(log, "Agendando envio"));
+  Stop(worker);
+
+  // The failing tracking update doesn't stop the scheduling nor the
+  // returns, which run once, for the first valid profile only.
+  EXPECT_EQ(Calls(), (QStringList{"AtualizarRastreioECommerce 7 1", "AgendarEnvioEcommerce 7 1",
+                                  "AtualizarDevolucoesECommerce 7 0"}));
+  const QStringList lines = Lines(log);
+  const QStringList perfil7 = lines.mid(0, lines.indexOf("Perfil: 8 - Perfil 8"));
+  const QStringList expected{"Perfil: 7 - Perfil 7",
+                             "",
+                             "Enviando dados de NFe",
+                             "",
+                             "ExibirNotificacoes",
+                             "fdQryErrosLog",
+                             "Gerando os códigos de rastreio",
+                             "",
+                             "ExibirNotificacoes",
+                             "fdQryErrosLog",
+                             "Atualizando os rastreios",
+                             "Agendando envio",
+                             "",
+                             "ExibirNotificacoes",
+                             "fdQryErrosLog",
+                             "Atualizando as devoluções",
+                             "",
+                             "ExibirNotificacoes",
+                             "fdQryErrosLog"};
+  EXPECT_EQ(perfil7, expected);
+  EXPECT_EQ(lines.count("Atualizando as devoluções"), 1);
+  // The count goes by operation and time (to the second), so a later profile's
+  // step within the same second may count the error again.
+  ASSERT_GE(fila.Tamanho(), 1u);
+  const TNotificacao n = *fila.Retirar();
+  EXPECT_EQ(n.Titulo, "Perfil 7");
+  EXPECT_EQ(n.Menssagem, "Erro ao Agendar Envio. Verifique o Log para ver o motivo.");
+}
+
+TEST_F(Workers, IntervalValues) {
+  struct Case {
+    QVariant valor;
+    int minutos;
+    bool logged;
+  } cases[] = {{"5", 5, false},  {"0", 0, false}, {QVariant(), 3, false},
+               {"abc", 3, true}, {"-2", 3, true}, {"1.5", 3, true}};
+  TThreadPedido worker(dir.file("MonitorLog/intervalo.log"));
+  worker.FConexaoParams = {"", dir.file("erp.fdb"), "", "", "SYSDBA", ""};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.valor.toString().toStdString());
+    Exec("DELETE FROM PARAM WHERE PARAM_PA = 'THREAD_INTERVALO'");
+    if (c.valor.isValid()) SetParam("THREAD_INTERVALO", c.valor.toString());
+    dir.write("MonitorLog/intervalo.log", "");
+    EXPECT_EQ(worker.IntervaloMinutos(), c.minutos);
+    EXPECT_EQ(!Lines(dir.file("MonitorLog/intervalo.log")).isEmpty(), c.logged);
+  }
+  CloseConnection("fdConnSincPed");
+}
+
+TEST_F(Workers, BothWorkersPassRepeatedlyAndStopPromptly) {
+  SetParam("THREAD_INTERVALO", "0");  // passes back to back
+  TThreadPedido pedido(dir.file("MonitorLog/pedido.log"));
+  TThreadAtualizacao atualizacao(dir.file("MonitorLog/atualizacao.log"));
+  Record(pedido);
+  Record(atualizacao);
+  pedido.start();
+  atualizacao.start();
+  QElapsedTimer t;
+  t.start();
+  auto passes = [&](const QString& file) { return Lines(file).count("Perfil: 8 - Perfil 8"); };
+  while (t.elapsed() < 30000 && (passes(dir.file("MonitorLog/pedido.log")) < 3 ||
+                                 passes(dir.file("MonitorLog/atualizacao.log")) < 3))
+    QThread::msleep(20);
+  EXPECT_GE(passes(dir.file("MonitorLog/pedido.log")), 3);
+  EXPECT_GE(passes(dir.file("MonitorLog/atualizacao.log")), 3);
+  EXPECT_LT(Stop(pedido) + Stop(atualizacao), 5000);
+  const QString messages = Lines(dir.file("MonitorLog/atualizacao.log")).join('\n');
+  EXPECT_TRUE(messages.contains("O Token de Acesso não foi definido para o Perfil selecionado."));
+}
