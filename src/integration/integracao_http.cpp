@@ -2,7 +2,7 @@
 // SkyHub) and the URLs they are given.
 #include "common/error.h"
 #include "integration/gateway_settings.h"
-#include "integration/http_client.h"
+#include "config/http_client.h"
 #include "integration/integracao.h"
 #include "platform/codepage.h"
 

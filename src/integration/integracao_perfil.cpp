@@ -10,7 +10,7 @@
 #include "common/sql.h"
 #include "config/erp_connections.h"
 #include "config/erp_parameters.h"
-#include "integration/http_client.h"
+#include "config/http_client.h"
 #include "integration/integracao.h"
 #include "platform/main_thread.h"
 

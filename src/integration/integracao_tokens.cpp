@@ -5,7 +5,7 @@
 #include "common/error.h"
 #include "common/json_path.h"
 #include "integration/gateway_settings.h"
-#include "integration/http_client.h"
+#include "config/http_client.h"
 #include "integration/integracao.h"
 #include "platform/file_version.h"
 

@@ -13,7 +13,7 @@
 #include "config/deploy_settings.h"
 #include "config/erp_connections.h"
 #include "config/firebird.h"
-#include "integration/http_client.h"
+#include "config/http_client.h"
 #include "integration/integracao.h"
 #include "log/log_handover.h"
 #include "log/log_store.h"

@@ -1,4 +1,4 @@
-#include "integration/http_client.h"
+#include "config/http_client.h"
 
 #include <curl/curl.h>
 
