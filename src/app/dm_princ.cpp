@@ -1,5 +1,7 @@
 #include "app/dm_princ.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 
 #include "common/error.h"
@@ -22,16 +24,48 @@ TdmPrinc::~TdmPrinc() {
   const std::vector<TThreadMP*> workers{FThreadPedido.get(), FThreadAtualizacao.get()};
   for (TThreadMP* worker : workers)
     if (worker) worker->Parar();
+  // While waiting, the main thread keeps serving the workers' hand-overs (a
+  // parameter lookup waits for it).
+  QDeadlineTimer grace(3000);
   bool parados = true;
-  for (TThreadMP* worker : workers)
-    if (worker && !worker->wait(3000)) parados = false;
+  for (TThreadMP* worker : workers) {
+    while (worker && !worker->wait(20)) {
+      if (grace.hasExpired()) {
+        parados = false;
+        break;
+      }
+      QCoreApplication::processEvents();
+    }
+  }
   SetFilaNotificacao(nullptr);
   SetMainLogStore(nullptr);
   if (!parados) EndProcessNow(0);
 }
 
+void TdmPrinc::AbrirLog1Click() {}
+
+void TdmPrinc::ExibirNotificaes1Click() {
+  const bool marcado = tray_.ExibirNotificaes1->isChecked();
+  try {
+    setParameter(conexoes_.ZPX(), QStringLiteral("NORVIK_MP"),
+                 marcado ? QStringLiteral("S") : QStringLiteral("N"),
+                 QStringLiteral("EXIBIR_NOTIFICACOES"));
+  } catch (const std::exception& e) {
+    ShowMessageBox(MessageOf(e), QStringLiteral("NorvikMonitor"));
+  }
+}
+
+void TdmPrinc::Fechar1Click() {
+  RequestTermination();
+}
+
 bool TdmPrinc::DataModuleCreate() {
+  QObject::connect(tray_.AbrirLog1, &QAction::triggered, [this] { AbrirLog1Click(); });
+  QObject::connect(tray_.ExibirNotificaes1, &QAction::triggered,
+                   [this] { ExibirNotificaes1Click(); });
+  QObject::connect(tray_.Fechar1, &QAction::triggered, [this] { Fechar1Click(); });
   FVersao = FileVersionText();
+  tray_.Mostrar(TrayHint());
   QDir().mkpath(AppPath(QStringLiteral("MonitorLog")));
 
   QSqlDatabase zpx;
@@ -57,6 +91,7 @@ bool TdmPrinc::DataModuleCreate() {
     FExibirNotificacoes =
         getParameter(zpx, QStringLiteral("NORVIK_MP"), QStringLiteral("EXIBIR_NOTIFICACOES"),
                      QStringLiteral("S")) == QLatin1String("S");
+    tray_.ExibirNotificaes1->setChecked(FExibirNotificacoes);
     ExecSql(zpx,
             QStringLiteral("UPDATE E_PEDIDOS E SET E.ETIQ_CONTEUDO_PE = NULL, E.ETIQ_STATUS_PE = "
                            "'CLEARED' WHERE (OCTET_LENGTH(E.ETIQ_CONTEUDO_PE) > 0) AND "

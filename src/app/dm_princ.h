@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/tray_menu.h"
 #include "config/erp_connections.h"
 #include "log/log_store.h"
 #include "log/notificacoes.h"
@@ -33,8 +34,15 @@ class TdmPrinc {
   ErpConnections& Conexoes() { return conexoes_; }
   LogStore& Log() { return log_; }
   TFilaNotificacao* FilaNotificacao() { return FFilaNotificacao.get(); }
+  TTrayMenu& Tray() { return tray_; }
+
+  // Tray menu handlers.
+  void AbrirLog1Click();
+  void ExibirNotificaes1Click();
+  void Fechar1Click();
 
  private:
+  TTrayMenu tray_;
   QString FVersao;
   bool FExibirNotificacoes = false;
   ErpConnections conexoes_;

@@ -1,8 +1,8 @@
 // The three request operations of the engine (gateway, Mercado Livre,
 // SkyHub) and the URLs they are given.
 #include "common/error.h"
-#include "integration/gateway_settings.h"
 #include "config/http_client.h"
+#include "integration/gateway_settings.h"
 #include "integration/integracao.h"
 #include "platform/codepage.h"
 

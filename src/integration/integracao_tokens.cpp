@@ -4,8 +4,8 @@
 
 #include "common/error.h"
 #include "common/json_path.h"
-#include "integration/gateway_settings.h"
 #include "config/http_client.h"
+#include "integration/gateway_settings.h"
 #include "integration/integracao.h"
 #include "platform/file_version.h"
 

@@ -1,0 +1,214 @@
+// The built program, run whole in a temporary application folder: start,
+// refusal of a second instance, failures at start, and a prompt end.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QThread>
+
+#include "common/sql.h"
+#include "config/dev_database.h"
+#include "config/firebird.h"
+#include "support/erp_database.h"
+#include "support/temp_app_dir.h"
+
+using namespace norvik;
+
+namespace {
+class Process : public ::testing::Test {
+ protected:
+  test::TempAppDir dir;
+  std::vector<std::unique_ptr<QProcess>> running;
+
+  void SetUp() override {
+    QDir().mkpath(dir.file("tmp"));
+    QFile::copy(NORVIK_MONITOR_PROGRAM, dir.file("NorvikMonitor"));
+    QFile::setPermissions(dir.file("NorvikMonitor"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    test::CopyErpDatabase(dir.file("erp.fdb"));
+    test::CopyAcessoDatabase(dir.file("acesso.fdb"));
+    GravarCaminhoAcesso(dir.file("acesso.fdb"), dir.file("erp.fdb"));
+    WriteIni(dir.file("acesso.fdb"));
+  }
+  void TearDown() override {
+    for (auto& p : running) {
+      p->kill();
+      p->waitForFinished(5000);
+    }
+  }
+
+  void WriteIni(const QString& acesso, const QByteArray& zpxExtra = {}) {
+    dir.write("ZivaziVU.ini", "[BD-ACESSO]\r\nSERVER=\r\nDATABASE=" + acesso.toUtf8() +
+                                  "\r\n[BD-ZPX]\r\nSERVER=\r\n" + zpxExtra);
+  }
+
+  // Runs statements on the ERP database while no program holds it.
+  void Erp(const QStringList& statements) {
+    {
+      QSqlDatabase db = test::OpenEmbedded("setup", dir.file("erp.fdb"));
+      for (const QString& sql : statements) ExecSql(db, sql);
+    }
+    CloseConnection("setup");
+  }
+  QString ErpValue(const QString& sql) {
+    QString value;
+    {
+      QSqlDatabase db = test::OpenEmbedded("check", dir.file("erp.fdb"));
+      QSqlQuery q = ExecSql(db, sql);
+      if (q.next()) value = q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString();
+    }
+    CloseConnection("check");
+    return value;
+  }
+
+  void AddProfiles() {
+    Erp({"INSERT INTO FILIAL (COD_FI, CGC_FI) VALUES (1, '12.345.678/0001-90')",
+         "INSERT INTO PRAZOPAGTO (ID_PP, COD_PP) VALUES (5, '30')",
+         "INSERT INTO TABELA_PRECOS (ID_TP, COD_TP) VALUES (6, 'T1')",
+         "INSERT INTO E_PERFIL_INTEGRACAO (ID_PI, ID_INTEGRACAO_PI, DESCRICAO_PI, STATUS_PI, "
+         "ID_REPRES_PADRAO_PI, COD_PRAZO_PADRAO_PI, COD_TAB_PRECO_PADRAO_PI, TOKEN_ACESSO_PI, "
+         "SENHA_ACESSO_PI, ID_TRANSP_PADRAO_PI, FILIAL_PEDVENDA_PI, LOGISTIC_PI) VALUES (7, 4, "
+         "'Loja Shein', 'A', 1, '30', 'T1', 'c', 's', 1, 1, 'x')",
+         "INSERT INTO E_PERFIL_INTEGRACAO (ID_PI, ID_INTEGRACAO_PI, DESCRICAO_PI, STATUS_PI) "
+         "VALUES "
+         "(8, 3, 'Loja Incompleta', 'A')",
+         "INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES ('NORVIK_MP', "
+         "'THREAD_INTERVALO', '0')"});
+  }
+
+  QProcess& Start() {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TMPDIR", dir.file("tmp"));  // the single-instance lock of this folder's runs
+    p->setProcessEnvironment(env);
+    p->setWorkingDirectory(dir.path());
+    p->start(dir.file("NorvikMonitor"), {});
+    EXPECT_TRUE(p->waitForStarted(10000));
+    running.push_back(std::move(p));
+    return *running.back();
+  }
+
+  QString Read(const QString& relative) { return QString::fromUtf8(dir.read(relative)); }
+  QString PedidoLog() {
+    return Read("MonitorLog/NorvikMonitorPedido-" + QDate::currentDate().toString("yyyy-MM-dd") +
+                ".log");
+  }
+  QString AtualizacaoLog() {
+    return Read("MonitorLog/NorvikMonitor-" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
+  }
+
+  bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+      if (done()) return true;
+      QThread::msleep(50);
+    }
+    return false;
+  }
+
+  // Ends the program with a termination signal; returns how long it took.
+  qint64 Terminate(QProcess& p) {
+    QElapsedTimer t;
+    t.start();
+    p.terminate();
+    EXPECT_TRUE(p.waitForFinished(10000));
+    return t.elapsed();
+  }
+};
+}  // namespace
+
+TEST_F(Process, BothWorkersPassRepeatedlyAndTheProgramEndsAtOnce) {
+  AddProfiles();
+  QProcess& p = Start();
+  ASSERT_TRUE(WaitFor([&] {
+    return PedidoLog().count("Perfil: 8 - Loja Incompleta") >= 3 &&
+           AtualizacaoLog().count("Perfil: 8 - Loja Incompleta") >= 3;
+  })) << PedidoLog().toStdString()
+      << QString::fromUtf8(p.readAllStandardError()).toStdString();
+  EXPECT_LT(Terminate(p), 5000);
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+  for (const QString& log : {PedidoLog(), AtualizacaoLog()}) {
+    EXPECT_TRUE(log.contains("Perfil: 7 - Loja Shein"));
+    EXPECT_TRUE(
+        log.contains("O Integrador não foi definido para o Perfil selecionado.") ||
+        log.contains("A Tabela de Preços padrão não foi definida para o Perfil selecionado."));
+  }
+  EXPECT_TRUE(PedidoLog().contains("Totaliza Pedidos"));
+  EXPECT_TRUE(AtualizacaoLog().contains("Agendando envio"));
+}
+
+TEST_F(Process, ASecondInstanceIsRefusedWithoutTouchingADatabase) {
+  QProcess& first = Start();
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(dir.file("MonitorLog/log.db")); }));
+  WriteIni(dir.file("nenhum.fdb"));  // a second run reaching a database would fail loudly
+  QProcess& second = Start();
+  ASSERT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
+                  .contains("Erro: NorvikMonitor já está em execução!\n"));
+  EXPECT_EQ(first.state(), QProcess::Running);
+  Terminate(first);
+}
+
+TEST_F(Process, AMissingAccessDatabaseIsReportedAndEndsTheProgram) {
+  WriteIni(dir.file("nenhum-acesso.fdb"));
+  QProcess& p = Start();
+  ASSERT_TRUE(p.waitForFinished(15000));
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError())
+                  .contains("Conectar: Caminho do banco de Acesso não localizado.\n\r"));
+}
+
+TEST_F(Process, WithoutTheErpTheProgramStaysWithoutWorkers) {
+  WriteIni(dir.file("acesso.fdb"), "CHAVE=9\r\n");
+  QProcess& p = Start();
+  QThread::msleep(1500);
+  EXPECT_EQ(p.state(), QProcess::Running);  // the tray and "Fechar" still work
+  EXPECT_FALSE(QFile::exists(dir.file("MonitorLog/log.db")));
+  EXPECT_TRUE(AtualizacaoLog().isEmpty());
+  EXPECT_LT(Terminate(p), 5000);
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError())
+                  .contains("NorvikMonitor: Falha ao carregar o arquivo de configurações: BD-ZPX"));
+}
+
+TEST_F(Process, ADamagedLogStoreIsRecreatedAndOldLabelsCleared) {
+  dir.write("MonitorLog/log.db", QByteArray("not a database ").repeated(300));
+  Erp(
+      {"INSERT INTO E_PEDIDOS (ID_PE, ID_PERFIL_INTEGRACAO_PE, NUM_PEDIDO_PE, DATA_SINC_PE, "
+       "ETIQ_CONTEUDO_PE, ETIQ_STATUS_PE) VALUES (1, 7, 'A', DATEADD(-40 DAY TO "
+       "CURRENT_TIMESTAMP), "
+       "x'5E58415E585A', 'READY')",
+       "INSERT INTO E_PEDIDOS (ID_PE, ID_PERFIL_INTEGRACAO_PE, NUM_PEDIDO_PE, DATA_SINC_PE, "
+       "ETIQ_CONTEUDO_PE, ETIQ_STATUS_PE) VALUES (2, 7, 'B', DATEADD(-10 DAY TO "
+       "CURRENT_TIMESTAMP), "
+       "x'5E58415E585A', 'READY')"});
+  QProcess& p = Start();
+  ASSERT_TRUE(WaitFor([&] { return PedidoLog().contains("LOG SQLITE: "); }));
+  ASSERT_TRUE(WaitFor([&] { return dir.read("MonitorLog/log.db").startsWith("SQLite format 3"); }));
+  QThread::msleep(1000);  // the start sequence goes on to the labels
+  Terminate(p);
+  EXPECT_TRUE(dir.read("MonitorLog/log.db").startsWith("SQLite format 3"));
+  EXPECT_EQ(ErpValue("SELECT ETIQ_STATUS_PE FROM E_PEDIDOS WHERE ID_PE = 1"), "CLEARED");
+  EXPECT_EQ(ErpValue("SELECT ETIQ_CONTEUDO_PE FROM E_PEDIDOS WHERE ID_PE = 1"), "<null>");
+  EXPECT_EQ(ErpValue("SELECT ETIQ_STATUS_PE FROM E_PEDIDOS WHERE ID_PE = 2"), "READY");
+}
+
+TEST_F(Process, TerminationDuringAPauseEndsAtOnce) {
+  AddProfiles();
+  Erp({"UPDATE PARAM SET VALOR_PA = '3' WHERE PARAM_PA = 'THREAD_INTERVALO'"});
+  QProcess& p = Start();
+  ASSERT_TRUE(WaitFor([&] {
+    return PedidoLog().contains("Perfil: 8 - Loja Incompleta") &&
+           AtualizacaoLog().contains("Perfil: 8 - Loja Incompleta");
+  }));
+  QThread::msleep(300);  // both workers are in their 3-minute pause
+  EXPECT_LT(Terminate(p), 2000);
+  EXPECT_EQ(p.exitCode(), 0);
+}
