@@ -8,6 +8,7 @@
 #include "common/sql.h"
 #include "config/erp_parameters.h"
 #include "log/log_handover.h"
+#include "log/text_log.h"
 #include "platform/app_dir.h"
 #include "platform/file_version.h"
 #include "platform/message_box.h"
@@ -15,7 +16,19 @@
 
 namespace norvik {
 
-TdmPrinc::TdmPrinc() = default;
+TdmPrinc::TdmPrinc() {
+  // The ERP connection takes the locator's selected database once it has a host.
+  conexoes_.SetLocator([this] { return ZPXConn_.TemHost(); },
+                       [this]() -> std::optional<LocatorDatabase> {
+                         const auto& selecionado = ZPXConn_.SelectedDatabase();
+                         if (!selecionado) return std::nullopt;
+                         return LocatorDatabase{selecionado->Host, selecionado->Password};
+                       });
+  TimerAtualizacao_.setInterval(24 * 60 * 60 * 1000);
+  QObject::connect(&TimerAtualizacao_, &QTimer::timeout, [this] { VerificaAtualizacao(); });
+}
+
+void TdmPrinc::VerificaAtualizacao() {}
 
 TdmPrinc::~TdmPrinc() {
   // The workers are asked to stop; a pause ends at once, a pass in flight
@@ -37,12 +50,19 @@ TdmPrinc::~TdmPrinc() {
       QCoreApplication::processEvents();
     }
   }
+  delete frmPrincipal;
+  tmNotificacao.reset();
   SetFilaNotificacao(nullptr);
   SetMainLogStore(nullptr);
   if (!parados) EndProcessNow(0);
 }
 
-void TdmPrinc::AbrirLog1Click() {}
+void TdmPrinc::AbrirLog1Click() {
+  if (frmPrincipal) return;  // already showing
+  frmPrincipal = new TfrmPrincipal(conexoes_.ZPX(), log_, FVersao, ArquivoLogPedido());
+  frmPrincipal->setAttribute(Qt::WA_DeleteOnClose);
+  frmPrincipal->exec();
+}
 
 void TdmPrinc::ExibirNotificaes1Click() {
   const bool marcado = tray_.ExibirNotificaes1->isChecked();
@@ -86,6 +106,7 @@ bool TdmPrinc::DataModuleCreate() {
   SetMainLogStore(&log_);
   FFilaNotificacao = std::make_unique<TFilaNotificacao>();
   SetFilaNotificacao(FFilaNotificacao.get());
+  tmNotificacao = std::make_unique<TNotificacaoTimer>(*FFilaNotificacao);
 
   try {
     FExibirNotificacoes =

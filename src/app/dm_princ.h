@@ -2,11 +2,16 @@
 // The data module: owns the connections and the log store, and runs the
 // program's start sequence.
 
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
+#include "app/frm_principal.h"
+#include "app/notificacao_timer.h"
 #include "app/tray_menu.h"
 #include "config/erp_connections.h"
+#include "config/zpx_connection.h"
 #include "log/log_store.h"
 #include "log/notificacoes.h"
 #include "workers/thread_atualizacao.h"
@@ -35,6 +40,12 @@ class TdmPrinc {
   LogStore& Log() { return log_; }
   TFilaNotificacao* FilaNotificacao() { return FFilaNotificacao.get(); }
   TTrayMenu& Tray() { return tray_; }
+  TZPXConnection& ZPXConn() { return ZPXConn_; }
+  QTimer& TimerAtualizacao() { return TimerAtualizacao_; }
+
+  // The update check; it looks for a newer build once the self-update
+  // arrives, and does nothing until then.
+  void VerificaAtualizacao();
 
   // Tray menu handlers.
   void AbrirLog1Click();
@@ -43,11 +54,15 @@ class TdmPrinc {
 
  private:
   TTrayMenu tray_;
+  TZPXConnection ZPXConn_;
+  QTimer TimerAtualizacao_;
   QString FVersao;
   bool FExibirNotificacoes = false;
   ErpConnections conexoes_;
   LogStore log_;
   std::unique_ptr<TFilaNotificacao> FFilaNotificacao;
+  std::unique_ptr<TNotificacaoTimer> tmNotificacao;
+  QPointer<TfrmPrincipal> frmPrincipal;
   std::unique_ptr<TThreadPedido> FThreadPedido;
   std::unique_ptr<TThreadAtualizacao> FThreadAtualizacao;
 };

@@ -1,10 +1,12 @@
 // Process entry of the monitor.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
 
 #include "app/admin_command.h"
 #include "app/dm_princ.h"
+#include "app/frm_hide.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
 #include "platform/termination.h"
@@ -34,6 +36,15 @@ int main(int argc, char** argv) {
   if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
+  if (!headless) {
+    norvik::SetMessagePresenter(
+        [](const QString& text, const QString& caption, norvik::MessageIcon icon) {
+          const auto kind = icon == norvik::MessageIcon::Error     ? QMessageBox::Critical
+                            : icon == norvik::MessageIcon::Warning ? QMessageBox::Warning
+                                                                   : QMessageBox::Information;
+          QMessageBox(kind, caption, text, QMessageBox::Ok).exec();
+        });
+  }
   if (!mutex.TryLock()) {
     norvik::ShowMessageBox(QStringLiteral("NorvikMonitor já está em execução!"),
                            QStringLiteral("Erro"));
@@ -43,5 +54,6 @@ int main(int argc, char** argv) {
   norvik::HandleTerminationSignals();
   norvik::TdmPrinc dmPrinc;
   dmPrinc.DataModuleCreate();
+  norvik::TfrmHide frmHide(dmPrinc);
   return app.exec();
 }

@@ -75,6 +75,7 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  if (request.noProxy) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   if (request.tls12Minimum) curl_easy_setopt(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
   const QByteArray ca = TrustedAuthorities();
   curl_blob caBlob{const_cast<char*>(ca.constData()), static_cast<size_t>(ca.size()),
@@ -90,6 +91,8 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>((request.readTimeoutMs + 999) / 1000));
   }
+  if (request.totalTimeoutMs > 0)
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs));
 
   if (method == "GET") {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);

@@ -19,7 +19,9 @@ struct HttpRequest {
   QByteArray userAgent;
   int connectTimeoutMs = 0;  // 0: libcurl's default
   int readTimeoutMs = 0;     // longest wait for data; 0: none
+  int totalTimeoutMs = 0;    // longest whole exchange; 0: none
   bool tls12Minimum = false;
+  bool noProxy = false;  // ignore any proxy the environment names
 };
 
 struct HttpResult {

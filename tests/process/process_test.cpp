@@ -13,6 +13,7 @@
 #include "common/sql.h"
 #include "config/dev_database.h"
 #include "config/firebird.h"
+#include "simulator.h"
 #include "support/erp_database.h"
 #include "support/temp_app_dir.h"
 
@@ -211,4 +212,20 @@ TEST_F(Process, TerminationDuringAPauseEndsAtOnce) {
   QThread::msleep(300);  // both workers are in their 3-minute pause
   EXPECT_LT(Terminate(p), 2000);
   EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST_F(Process, ALocatorThatNeverAnswersDoesNotStopTheStart) {
+  AddProfiles();
+  sim::Simulator locator;
+  locator.Start();
+  locator.On("GET", "/services/rest/TAccessMethods/ListDatabases").Delay(8000).Reply(200, "[]");
+  dir.write("Parametros.ini",
+            "[ZPXSERVER]\r\nHOST=" + QByteArray::fromStdString(locator.HostPort()) + "\r\n");
+  QProcess& p = Start();
+  ASSERT_TRUE(WaitFor([&] { return locator.Requests().size() == 1; }));
+  const auto asked = locator.Requests()[0];
+  EXPECT_EQ(asked.Header("Authorization").rfind("Basic ", 0), 0u);
+  ASSERT_TRUE(WaitFor([&] { return PedidoLog().count("Perfil: 8 - Loja Incompleta") >= 2; }));
+  EXPECT_EQ(p.state(), QProcess::Running);
+  Terminate(p);
 }
