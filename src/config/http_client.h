@@ -9,6 +9,8 @@
 #include <QString>
 #include <memory>
 
+#include "common/error.h"
+
 namespace norvik {
 
 struct HttpRequest {
@@ -31,14 +33,9 @@ struct HttpResult {
 
 // A transport failure: name resolution, connection, TLS, time-out, a
 // connection closed without a reply.
-class HttpFailure : public std::runtime_error {
+class HttpFailure : public Erro {
  public:
-  explicit HttpFailure(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  using Erro::Erro;
 };
 
 // A client that may keep its connection between calls (one thread only).

@@ -7,7 +7,9 @@
 #include <QList>
 #include <QString>
 #include <optional>
+
 #include <stdexcept>
+#include "common/error.h"
 
 #include "config/locator_table.h"
 
@@ -35,14 +37,9 @@ struct TCompanyInfo : TInfo {
 
 // A request to the ERP server that failed after the transport succeeded: a status outside
 // 2xx or a reply that doesn't decode. Transport failures raise HttpFailure.
-class ZPXFailure : public std::runtime_error {
+class ZPXFailure : public Erro {
  public:
-  explicit ZPXFailure(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const { return message_; }
-
- private:
-  QString message_;
+  using Erro::Erro;
 };
 
 class TZPXConnection {

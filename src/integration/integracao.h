@@ -22,6 +22,7 @@
 namespace norvik {
 
 class HttpClient;
+struct HttpResult;
 
 // Integrator ids of ID_INTEGRACAO_PI / ID_INTEGRACAO_PE.
 enum TIntegrador : int {
@@ -170,6 +171,13 @@ class TIntegracao {
   void ResetarPerfil();
   void CarregarPerfil();
   void ValidarPerfil();
+  // Reads a Mercado Livre or SkyHub reply: which error statuses come back in
+  // RespStr and which are logged differs between the two.
+  THttpResp LerRespostaDireta(THttpRequestMethod HttpMethod, const HttpResult& result,
+                              QByteArray& StreamReq, const std::function<bool(int)>& erroNaResposta,
+                              const std::function<bool(int)>& erroNoLog);
+  // Renews a Shopee or TikTok Shop token when expired; raises its error.
+  QString TokenRenovavel(const QString& nome, QString (TIntegracao::*gerar)());
   QString PedirTokenMarketplace(int readTimeoutMs, QByteArray& reply);
   QString GerarTokenGateway(const QString& marketplace);
   // The text with this engine's secrets masked, for the logs.

@@ -26,15 +26,34 @@ bool CarriesBody(THttpRequestMethod method) {
   return method == THttpRequestMethod::hmPost || method == THttpRequestMethod::hmPut;
 }
 
-// Runs the exchange, turning a transport failure into the system's error.
 HttpResult Exchange(HttpClient* client, const HttpRequest& request) {
-  try {
-    return client ? client->Send(request) : SendOnce(request);
-  } catch (const HttpFailure& e) {
-    throw Erro(e.message());
-  }
+  return client ? client->Send(request) : SendOnce(request);
 }
 }  // namespace
+
+THttpResp TIntegracao::LerRespostaDireta(THttpRequestMethod HttpMethod, const HttpResult& result,
+                                         QByteArray& StreamReq,
+                                         const std::function<bool(int)>& erroNaResposta,
+                                         const std::function<bool(int)>& erroNoLog) {
+  THttpResp resp;
+  resp.StatusCode = result.status;
+  const QString texto = QString::fromUtf8(result.body);
+  if (result.status >= 400) {
+    resp.ErrorCode = result.status;
+    const QString erro = "ERROR: " + QString::number(result.status) + " " + texto;
+    if (erroNaResposta(result.status)) resp.RespStr = erro;
+    if (erroNoLog(result.status)) {
+      AddLogThread(erro);
+      AddLog("HTTP Request", "", "E", erro);
+    }
+    if (!CarriesBody(HttpMethod)) StreamReq.clear();
+  } else if (CarriesBody(HttpMethod)) {
+    resp.RespStr = texto;
+  } else {
+    StreamReq = texto.toUtf8();
+  }
+  return resp;
+}
 
 QString TIntegracao::getURLParamsAPI(const QString& pPath) const {
   return GatewayBaseUrl() + "/zivazivu/index.php/" + pPath;
@@ -77,7 +96,6 @@ THttpResp TIntegracao::HttpRequestAPI(THttpRequestMethod HttpMethod, const QStri
 
 THttpResp TIntegracao::HttpRequestML(THttpRequestMethod HttpMethod, const QString& URI,
                                      QByteArray& StreamReq) {
-  THttpResp resp;
   HttpRequest request;
   request.method = MethodName(HttpMethod);
   request.url = URI;
@@ -91,27 +109,14 @@ THttpResp TIntegracao::HttpRequestML(THttpRequestMethod HttpMethod, const QStrin
                      {"Accept", "application/json"}};
   if (CarriesBody(HttpMethod)) request.body = StreamReq;
 
-  const HttpResult result = Exchange(nullptr, request);
-  resp.StatusCode = result.status;
-  const QString texto = QString::fromUtf8(result.body);
-  if (result.status >= 400) {
-    resp.ErrorCode = result.status;
-    const QString erro = "ERROR: " + QString::number(result.status) + " " + texto;
-    if (result.status <= 410) resp.RespStr = erro;
-    AddLogThread(erro);
-    AddLog("HTTP Request", "", "E", erro);
-    if (!CarriesBody(HttpMethod)) StreamReq.clear();
-  } else if (CarriesBody(HttpMethod)) {
-    resp.RespStr = texto;
-  } else {
-    StreamReq = texto.toUtf8();
-  }
-  return resp;
+  // Every error status is logged; 400 to 410 also come back in RespStr.
+  return LerRespostaDireta(
+      HttpMethod, Exchange(nullptr, request), StreamReq, [](int status) { return status <= 410; },
+      [](int) { return true; });
 }
 
 THttpResp TIntegracao::HttpRequestSkyHub(THttpRequestMethod HttpMethod, const QString& URI,
                                          QByteArray& StreamReq) {
-  THttpResp resp;
   HttpRequest request;
   request.method = MethodName(HttpMethod);
   request.url = URI;
@@ -125,25 +130,10 @@ THttpResp TIntegracao::HttpRequestSkyHub(THttpRequestMethod HttpMethod, const QS
                      {"x-accountmanager-key", SkyHubAccountManagerKey().toUtf8()}};
   if (CarriesBody(HttpMethod)) request.body = StreamReq;
 
-  const HttpResult result = Exchange(FIdHttp.get(), request);
-  resp.StatusCode = result.status;
-  const QString texto = QString::fromUtf8(result.body);
-  if (result.status >= 400) {
-    resp.ErrorCode = result.status;
-    const QString erro = "ERROR: " + QString::number(result.status) + " " + texto;
-    if (result.status == 400) {
-      resp.RespStr = erro;
-    } else {
-      AddLogThread(erro);
-      AddLog("HTTP Request", "", "E", erro);
-    }
-    if (!CarriesBody(HttpMethod)) StreamReq.clear();
-  } else if (CarriesBody(HttpMethod)) {
-    resp.RespStr = texto;
-  } else {
-    StreamReq = texto.toUtf8();
-  }
-  return resp;
+  // A 400 comes back in RespStr unlogged; every other error status is logged.
+  return LerRespostaDireta(
+      HttpMethod, Exchange(FIdHttp.get(), request), StreamReq,
+      [](int status) { return status == 400; }, [](int status) { return status != 400; });
 }
 
 }  // namespace norvik

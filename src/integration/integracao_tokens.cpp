@@ -220,32 +220,26 @@ QString TIntegracao::getTokenML() {
   return FAccessToken;
 }
 
-QString TIntegracao::getTokenShopee() {
+QString TIntegracao::TokenRenovavel(const QString& nome, QString (TIntegracao::*gerar)()) {
   const QDateTime agora = Agora();
   if (FAccessToken.isEmpty() || agora > FExpiresAccessTokenNorvik || agora > FExpiresTokenShopee) {
-    const QString erro = GerarTokenShopee();
+    const QString erro = (this->*gerar)();
     if (!erro.isEmpty()) {
-      AddLogThread("Perfil " + QString::number(FPerfilIntegracao) +
-                   " - Get Token Shopee erro:" + erro);
-      AddLog("Gerar Token", "", "E", "Erro ao Gerar Token Shopee " + erro);
+      AddLogThread("Perfil " + QString::number(FPerfilIntegracao) + " - Get Token " + nome +
+                   " erro:" + erro);
+      AddLog("Gerar Token", "", "E", "Erro ao Gerar Token " + nome + " " + erro);
       throw Erro(erro);
     }
   }
   return FAccessToken;
 }
 
+QString TIntegracao::getTokenShopee() {
+  return TokenRenovavel("Shopee", &TIntegracao::GerarTokenShopee);
+}
+
 QString TIntegracao::getTokenTiktok() {
-  const QDateTime agora = Agora();
-  if (FAccessToken.isEmpty() || agora > FExpiresAccessTokenNorvik || agora > FExpiresTokenShopee) {
-    const QString erro = GerarTokenTiktok();
-    if (!erro.isEmpty()) {
-      AddLogThread("Perfil " + QString::number(FPerfilIntegracao) +
-                   " - Get Token Tiktok erro:" + erro);
-      AddLog("Gerar Token", "", "E", "Erro ao Gerar Token Tiktok " + erro);
-      throw Erro(erro);
-    }
-  }
-  return FAccessToken;
+  return TokenRenovavel("Tiktok", &TIntegracao::GerarTokenTiktok);
 }
 
 QString TIntegracao::getTokenShein() {
