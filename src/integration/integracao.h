@@ -15,6 +15,9 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "common/dataset.h"
@@ -131,6 +134,20 @@ class TIntegracao {
   void AgendarEnvioEcommerce(TDataSet& pQuery);
   void AtualizarDevolucoesECommerce(TDataSet& pQuery);
 
+  // ---- order listing and staging (integracao_importar.cpp)
+  // Stages a listed order number once per profile; false when it was known.
+  bool EstagiarPedido(const QString& numero);
+  // One window pass of a gateway listing: "fim", "erro", or empty when the
+  // listing goes on with the next window.
+  QString ImportarJanelaShopee();
+  QString ImportarJanelaShein();
+  void ImportarPedidosShopee(TDataSet& pQuery);
+  void ImportarPedidosShein(TDataSet& pQuery);
+  void ImportarPedidosTiktok(TDataSet& pQuery);
+  void ImportarPedidosSkyHub(TDataSet& pQuery);
+  // Stages a new SkyHub order and acknowledges it; returns its code.
+  QString ProcessarJsonPedidoSkyHub(TDataSet& pQuery, const QString& documento);
+
   // ---- log hand-over (integracao_log.cpp)
   void AddLog(const QString& pOperacao, const QString& pIdentificador, const QString& pTipo,
               const QString& pTexto);
@@ -176,6 +193,11 @@ class TIntegracao {
   THttpResp LerRespostaDireta(THttpRequestMethod HttpMethod, const HttpResult& result,
                               QByteArray& StreamReq, const std::function<bool(int)>& erroNaResposta,
                               const std::function<bool(int)>& erroNoLog);
+  // Whether the profile has a listing checkpoint; logs what is missing.
+  bool TemCheckpoint(const QString& marketplace);
+  // POSTs a gateway listing body and reads the reply; a reply that is not
+  // JSON is asked again a few times. Empty when nothing usable came back.
+  std::optional<nlohmann::ordered_json> PostarListagem(const QString& corpo);
   // Renews a Shopee or TikTok Shop token when expired; raises its error.
   QString TokenRenovavel(const QString& nome, QString (TIntegracao::*gerar)());
   QString PedirTokenMarketplace(int readTimeoutMs, QByteArray& reply);

@@ -5,7 +5,6 @@
 
 namespace norvik {
 
-void TIntegracao::ImportarPedidosECommerce(TDataSet&) {}
 void TIntegracao::GravarPedidosECommerce(TDataSet&) {}
 void TIntegracao::EnviarNFeECommerce(TDataSet&) {}
 void TIntegracao::GerarRastreioECommerce(TDataSet&) {}

@@ -6,6 +6,7 @@
 
 #include "common/sql.h"
 #include "config/erp_parameters.h"
+#include "erp/staging.h"
 #include "log/text_log.h"
 
 namespace norvik {
@@ -41,13 +42,8 @@ void TThreadPedido::ImportarPedidos() {
   QElapsedTimer decorrido;
   decorrido.start();
   ExecutarOperacao("ImportarPedidosECommerce");
-  QSqlQuery pendente = ExecSql(
-      FConexao, "SELECT FIRST 1 SKIP 0 E.ID_PE FROM E_PEDIDOS E WHERE ID_PERFIL_INTEGRACAO_PE = " +
-                    QString::number(FIntegracao->PerfilIntegracao()) +
-                    " and NUM_PEDVENDA_PE is null");
-  const bool temPendente = pendente.next();
-  pendente.finish();
-  if (temPendente) ExecutarOperacao("GravarPedidosECommerce");
+  if (PedidoECommerceSemPedVenda(FConexao, FIntegracao->PerfilIntegracao()))
+    ExecutarOperacao("GravarPedidosECommerce");
   AtualizarLog("Importar Pedidos - FIM " + QString(48, '-'));
   AtualizarLog(
       "Tempo: " +
