@@ -3,6 +3,7 @@
 #include <QSqlError>
 
 #include "common/error.h"
+#include "platform/codepage.h"
 
 namespace norvik {
 
@@ -18,7 +19,15 @@ QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, SqlBinds binds) {
   QSqlQuery query(db);
   query.setForwardOnly(true);
   if (!query.prepare(sql)) throw Erro(SqlErrorText(query.lastError()));
-  for (const auto& [name, value] : binds) query.bindValue(name, value);
+  // The ERP stores Windows-1252 text: a character it lacks (an emoji in a
+  // buyer's name) becomes '?' instead of failing the whole statement.
+  const bool erp = db.driverName() == QLatin1String("QIBASE");
+  for (const auto& [name, value] : binds) {
+    if (erp && value.typeId() == QMetaType::QString)
+      query.bindValue(name, FromWin1252(ToWin1252(value.toString())));
+    else
+      query.bindValue(name, value);
+  }
   if (!query.exec()) throw Erro(SqlErrorText(query.lastError()));
   return query;
 }

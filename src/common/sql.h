@@ -14,7 +14,8 @@ namespace norvik {
 using SqlBinds = std::initializer_list<std::pair<QString, QVariant>>;
 
 // Prepares and executes sql with the named values bound; the query is
-// positioned before its first row.
+// positioned before its first row. On the ERP's Firebird connections text
+// values are reduced to the characters Windows-1252 has ('?' for others).
 QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, SqlBinds binds = {});
 
 // The text of a driver error, as the logs and message boxes show it.

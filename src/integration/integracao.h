@@ -18,7 +18,9 @@
 #include <optional>
 
 #include <nlohmann/json.hpp>
+
 #include <vector>
+#include "common/json_path.h"
 
 #include "common/dataset.h"
 
@@ -50,6 +52,13 @@ struct TTotaisPedidos {
   int QtdeImportadosErro = 0;
   int QtdeAguardandoEtiq = 0;
   int EtiqNaoImpressa = 0;
+};
+
+struct TDadosEnvio {
+  QString Rastreio;
+  QString TipoLogistica;
+  QString StatusLogistica;
+  QString SubStatusLogistica;
 };
 
 enum class THttpRequestMethod { hmGet, hmPost, hmPut, hmDelete };
@@ -148,6 +157,19 @@ class TIntegracao {
   // Stages a new SkyHub order and acknowledges it; returns its code.
   QString ProcessarJsonPedidoSkyHub(TDataSet& pQuery, const QString& documento);
 
+  // ---- Mercado Livre orders (integracao_ml_pedidos.cpp)
+  void ImportarPedidosML(TDataSet& pQuery);
+  void ProcessarJsonPedidoML(TDataSet& pQuery, const QString& JSonOrders);
+  QString getDadosOrderML(const QString& IdOrder);
+  QString getJsonDadosEnvioML(const QString& IdShipping, bool BillingInfo);
+  QString getDadosFaturamentoCompradorML(const QString& IdOrder);
+  QString getDadosPackML(const QString& IdPack);
+  TDadosEnvio getDadosEnvioML(const QString& IdShipment);
+  // Label download and invoice-data check of a ready shipment; they arrive
+  // with the fulfilment operations and do nothing until then.
+  void DownloadEtiquetaML(const QString& PedidoML, const QString& IdShipping, TDataSet& pQuery);
+  void ConsultaDadosNFeML(const QString& IdPack, const QString& IdShipment, TDataSet& pQuery);
+
   // ---- log hand-over (integracao_log.cpp)
   void AddLog(const QString& pOperacao, const QString& pIdentificador, const QString& pTipo,
               const QString& pTexto);
@@ -193,6 +215,11 @@ class TIntegracao {
   THttpResp LerRespostaDireta(THttpRequestMethod HttpMethod, const HttpResult& result,
                               QByteArray& StreamReq, const std::function<bool(int)>& erroNaResposta,
                               const std::function<bool(int)>& erroNoLog);
+  QString GetML(const QString& caminho);
+  bool EstagiarPedidoML(const ordered_json& resultado, const QString& numero, qint64 id,
+                        const QString& pagina);
+  void EstagiarItensML(const ordered_json& resultado, const QString& pack, qint64 id,
+                       double& tarifas);
   // Whether the profile has a listing checkpoint; logs what is missing.
   bool TemCheckpoint(const QString& marketplace);
   // POSTs a gateway listing body and reads the reply; a reply that is not

@@ -6,6 +6,8 @@
 namespace norvik {
 
 void TIntegracao::GravarPedidosECommerce(TDataSet&) {}
+void TIntegracao::DownloadEtiquetaML(const QString&, const QString&, TDataSet&) {}
+void TIntegracao::ConsultaDadosNFeML(const QString&, const QString&, TDataSet&) {}
 void TIntegracao::EnviarNFeECommerce(TDataSet&) {}
 void TIntegracao::GerarRastreioECommerce(TDataSet&) {}
 void TIntegracao::AtualizarRastreioECommerce(TDataSet&) {}

@@ -47,7 +47,8 @@ void TIntegracao::ImportarPedidosECommerce(TDataSet& pQuery) {
         break;
       case itMercadoLivre:
         prefixo = "Erro no GetTokenML: ";
-        getTokenML();  // the Mercado Livre listing comes with its order processing
+        getTokenML();
+        ImportarPedidosML(pQuery);
         break;
       case itShopee:
         prefixo = "Erro no GetTokenShopee: ";

@@ -1,0 +1,132 @@
+// Mercado Livre listing and order staging against the simulator.
+#include "integration/simulated_engine.h"
+
+using namespace norvik;
+
+namespace {
+class MercadoLivre : public test::SimulatedEngine {
+ protected:
+  TDataSet pedidos;
+  void SetUp() override {
+    SimulatedEngine::SetUp();
+    InsertProfile(2, itMercadoLivre, {{"DTALTER_PEDVENDA_PI", now.addDays(-2)}});
+    sim->AddAccount("cliente-2", "segredo-2", "998877");
+    engine->SetPerfilIntegracao(2);
+    ASSERT_TRUE(engine->GetPerfilValido());
+  }
+  void Ml(const std::string& path, const std::string& body, int status = 200) {
+    sim->On("GET", "/ml" + path).Reply(status, body);
+  }
+  QSqlQuery Row(const QString& numero) {
+    QSqlQuery q = ExecSql(db, "SELECT * FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = :N", {{":N", numero}});
+    EXPECT_TRUE(q.next()) << numero.toStdString();
+    return q;
+  }
+  QStringList Column(const QString& sql) {
+    QSqlQuery q = ExecSql(db, sql);
+    QStringList out;
+    while (q.next()) out << q.value(0).toString().trimmed();
+    return out;
+  }
+};
+
+// A search page: orders 1 and 2 of pack 900 (shipment 70), order 3 without
+// pack or shipment, order 4 fulfilled, order 5 whose shipment is fulfilment.
+const char* kPagina = R"({"display":"partial","results":[
+ {"id":1,"pack_id":900,"shipping":{"id":70},"fulfilled":null,"order_items":[]},
+ {"id":2,"pack_id":900,"shipping":{"id":70},"fulfilled":false,"order_items":[]},
+ {"id":3,"pack_id":null,"shipping":{"id":null},"fulfilled":null,"order_items":[
+   {"item":{"id":"MLB1","seller_sku":"SKU-1","variation_id":55},"quantity":2,"unit_price":14.290000000000001,"full_unit_price":20,"sale_fee":5.5},
+   {"item":{"id":"MLB2","seller_sku":"SKU-2","variation_id":null},"quantity":1,"unit_price":30,"full_unit_price":30,"sale_fee":3}]},
+ {"id":4,"pack_id":null,"shipping":{"id":71},"fulfilled":true,"order_items":[]},
+ {"id":5,"pack_id":null,"shipping":{"id":72},"fulfilled":null,"order_items":[]}]})";
+}  // namespace
+
+TEST_F(MercadoLivre, StagesPacksOrdersFeesAndBuyers) {
+  sim->On("GET", "/ml/orders/search")
+      .WhenQueryContains("offset=50")
+      .Reply(200, R"({"display":"complete","results":[]})");
+  sim->On("GET", "/ml/orders/search").WhenQueryContains("offset=0").Reply(200, kPagina);
+  Ml("/shipments/70",
+     R"({"id":70,"logistic_type":"drop_off","status":"ready_to_ship","substatus":"buffered","order_cost":100.5,
+    "tracking_number":"BR70","shipping_option":{"list_cost":20,"cost":0,"buffering":{"date":"2026-12-14T10:00:00.000-03:00"}},
+    "receiver_address":{"receiver_name":"Maria 😀 Souza"}})");
+  Ml("/shipments/70/billing_info",
+     R"({"receiver":{"document":{"value":"12345678909"},"name":"Maria 😀 Souza ✓"}})");
+  Ml("/shipments/72", R"({"id":72,"logistic_type":"fulfillment"})");
+  Ml("/orders/1",
+     R"({"id":1,"date_created":"2026-12-10T08:00:00.000-04:00","status":"paid","buyer":{"id":31,"email":"m@x.com"},
+    "order_items":[{"item":{"id":"MLB9","seller_sku":"SKU-9","variation_id":1},"quantity":1,"unit_price":50,"full_unit_price":60,"sale_fee":0}]})");
+  Ml("/orders/2",
+     R"({"id":2,"date_created":"2026-12-10T08:01:00.000-04:00","status":"paid","buyer":{"id":31},
+    "order_items":[{"item":{"id":"MLB8","seller_sku":"SKU-8","variation_id":2},"quantity":3,"unit_price":10,"full_unit_price":10,"sale_fee":0}]})");
+  Ml("/packs/900", R"({"id":900,"orders":[{"id":1},{"id":2}],"shipment":{"id":70}})");
+  Ml("/orders/3",
+     R"({"id":3,"date_created":"2026-12-11T09:00:00Z","status":"paid","total_amount":58.58,
+    "buyer":{"id":4477,"first_name":"João","last_name":"D'Ávila"}})");
+  Ml("/orders/3/billing_info", R"({"message":"not found"})", 404);
+
+  engine->ImportarPedidosECommerce(pedidos);
+  EXPECT_EQ(sim->RequestsTo("/ml/orders/search").size(), 2u);
+  EXPECT_EQ(Column("SELECT NUM_PEDIDO_PE FROM E_PEDIDOS ORDER BY ID_PE"),
+            (QStringList{"900", "3"}));
+
+  QSqlQuery pack = Row("900");
+  EXPECT_EQ(pack.value("CNPJ_CPF_CLI_PE").toString(), "12345678909");
+  // Characters the ERP's code page lacks don't stop the order.
+  EXPECT_EQ(pack.value("NOME_CLI_PE").toString(), "Maria ? Souza ?");
+  EXPECT_DOUBLE_EQ(pack.value("VALOR_TOTAL_PEDIDO_PE").toDouble(), 100.5);
+  EXPECT_DOUBLE_EQ(pack.value("VR_CUSTO_ENTREGA_PE").toDouble(), 20);
+  EXPECT_DOUBLE_EQ(pack.value("VALOR_RECEBER_PEDIDO_PE").toDouble(), 80.5);
+  EXPECT_EQ(pack.value("ETIQ_STATUS_PE").toString(), "ready_to_ship");
+  EXPECT_EQ(pack.value("TRACKING_NUMBER_PE").toString(), "BR70");
+  EXPECT_EQ(pack.value("PRIM_COD_CLASS_DEST_PE").toString(), "70");
+  EXPECT_EQ(pack.value("SEG_COD_CLASS_DEST_PE").toString(), "900");
+  EXPECT_EQ(pack.value("ENVIAR_APARTIR_PE").toDateTime(),
+            QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+  EXPECT_EQ(pack.value("DATA_EMISSAO_PE").toDateTime(),
+            QDateTime(QDate(2026, 12, 10), QTime(8, 0)));
+  const int idPack = pack.value("ID_PE").toInt();
+  EXPECT_EQ(Column("SELECT ID_ORDER_PD FROM E_PEDIDOS_ORDERS WHERE ID_E_PEDIDOS_PD = " +
+                   QString::number(idPack) + " ORDER BY ID_ORDER_PD"),
+            (QStringList{"1", "2"}));
+  EXPECT_EQ(Column("SELECT SKU_PI FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = " +
+                   QString::number(idPack) + " ORDER BY ID_PI"),
+            (QStringList{"SKU-9", "SKU-8"}));  // the lines of both orders, read through the pack
+
+  QSqlQuery avulso = Row("3");
+  EXPECT_EQ(avulso.value("CNPJ_CPF_CLI_PE").toString(), "ML4477");
+  EXPECT_EQ(avulso.value("NOME_CLI_PE").toString(), "João D'Ávila");
+  EXPECT_EQ(avulso.value("SEG_COD_CLASS_DEST_PE").toString(), "");
+  EXPECT_DOUBLE_EQ(avulso.value("VALOR_TARIFA_ECOMMERCE_PE").toDouble(), 8.5);
+  EXPECT_DOUBLE_EQ(avulso.value("VALOR_RECEBER_PEDIDO_PE").toDouble(), 58.58 - 8.5);
+  EXPECT_EQ(Column("SELECT QTDE_PI FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = " +
+                   avulso.value("ID_PE").toString() + " ORDER BY ID_PI"),
+            (QStringList{"2", "1"}));
+  QSqlQuery perfil =
+      ExecSql(db, "SELECT DTALTER_PEDVENDA_PI FROM E_PERFIL_INTEGRACAO WHERE ID_PI = 2");
+  ASSERT_TRUE(perfil.next());
+  EXPECT_EQ(perfil.value(0).toDateTime(), QDateTime(now.date(), QTime(0, 0)));
+  const auto search = sim->RequestsTo("/ml/orders/search")[0];
+  EXPECT_EQ(search.Param("seller"), "998877");
+  EXPECT_EQ(search.Param("order.status"), "paid");
+
+  // A second run adds nothing.
+  engine->ImportarPedidosECommerce(pedidos);
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM E_PEDIDOS"), QStringList{"2"});
+  EXPECT_EQ(Column("SELECT COUNT(*) FROM E_PEDIDOS_ORDERS"), QStringList{"3"});
+}
+
+TEST_F(MercadoLivre, APageWithoutDisplayKeepsTheCheckpoint) {
+  sim->On("GET", "/ml/orders/search").Reply(200, R"({"results":[]})");
+  engine->ImportarPedidosECommerce(pedidos);
+  const QStringList entries = Entries();
+  ASSERT_FALSE(entries.isEmpty());
+  EXPECT_TRUE(entries.last().startsWith(
+      "2|Importar Pedido||E|Erro no GetTokenML: Value 'display' not found"))
+      << entries.last().toStdString();
+  QSqlQuery perfil =
+      ExecSql(db, "SELECT DTALTER_PEDVENDA_PI FROM E_PERFIL_INTEGRACAO WHERE ID_PI = 2");
+  ASSERT_TRUE(perfil.next());
+  EXPECT_EQ(perfil.value(0).toDateTime(), now.addDays(-2));
+}
