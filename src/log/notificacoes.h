@@ -9,7 +9,8 @@
 
 namespace norvik {
 
-enum TTipoNotificacao { tnMensagem = 0, tnErro = 1 };
+// Any other value is a kind the popup shows without changing its colours.
+enum TTipoNotificacao : int { tnMensagem = 0, tnErro = 1 };
 
 struct TNotificacao {
   QString Titulo;
