@@ -23,12 +23,11 @@ DATABASE=$DEMO/acesso.fdb
 SERVER=
 INI
 
-# The simulator, with the demo profiles' gateway accounts, over HTTPS with a
-# certificate authority of its own that the monitor is told to trust.
+# The simulator with its built-in orders of the five marketplaces and the demo
+# profiles' accounts, over HTTPS with a certificate authority of its own that
+# the monitor is told to trust.
 SIM_OUT="$DEMO/simulador.out"
-accounts=()
-for mp in skyhub ml shopee shein tiktok; do accounts+=(--account "demo-$mp-client:demo-$mp-secret"); done
-build/norvik-sim --tls-dir "$DEMO/certs" "${accounts[@]}" >"$SIM_OUT" 2>&1 &
+build/norvik-sim --tls-dir "$DEMO/certs" --demo >"$SIM_OUT" 2>&1 &
 SIM_PID=$!
 trap 'kill $SIM_PID 2>/dev/null || true' EXIT
 for _ in $(seq 1 50); do grep -q '^PORT=' "$SIM_OUT" && break; sleep 0.1; done
@@ -49,4 +48,5 @@ INI
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=offscreen; fi
 echo "Monitor em $DEMO (Ctrl+C encerra); logs em $DEMO/MonitorLog; simulador na porta $PORT"
+echo "Os pedidos dos marketplaces são gravados em E_PEDIDOS de $DEMO/erp.fdb a cada passagem."
 "$DEMO/NorvikMonitor"

@@ -1,7 +1,10 @@
 // norvik-sim: the loopback simulator as a program, for the demo and for manual runs.
 //
 //   norvik-sim [--port N] [--tls-dir DIR] [--account ID:SECRET[:SELLER]]...
-//              [--expires-in SECONDS] [--replies FILE]
+//              [--expires-in SECONDS] [--replies FILE] [--demo]
+//
+// --demo serves the built-in demo orders of every marketplace and adds the accounts
+// demo-<mp>-client:demo-<mp>-secret for mp in skyhub, ml, shopee, shein, tiktok.
 //
 // Prints "CA=<path>" (with --tls-dir) and "PORT=<n>" on standard output once it listens,
 // then serves until SIGINT or SIGTERM.
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "canned_replies.h"
+#include "demo_marketplaces.h"
 #include "simulator.h"
 #include "test_certs.h"
 
@@ -28,12 +32,13 @@ struct Options {
   std::vector<std::string> accounts;
   std::optional<int> expires_in;
   std::string replies;
+  bool demo = false;
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "norvik-sim: " << problem << "\n"
             << "usage: norvik-sim [--port N] [--tls-dir DIR] [--account ID:SECRET[:SELLER]]...\n"
-            << "                  [--expires-in SECONDS] [--replies FILE]\n";
+            << "                  [--expires-in SECONDS] [--replies FILE] [--demo]\n";
   std::exit(2);
 }
 
@@ -52,6 +57,10 @@ Options Parse(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--help" || option == "-h") Usage("help");
+    if (option == "--demo") {
+      options.demo = true;
+      continue;
+    }
     if (i + 1 >= argc) Usage("missing value after " + option);
     std::string value = argv[++i];
     if (option == "--port") {
@@ -100,6 +109,8 @@ int main(int argc, char** argv) {
     auto simulator =
         certs ? std::make_unique<norvik::sim::Simulator>(certs->server_cert, certs->server_key)
               : std::make_unique<norvik::sim::Simulator>();
+    // Accounts given on the command line override the demo ones of the same id.
+    if (options.demo) norvik::sim::AddDemoMarketplaces(*simulator);
     for (const std::string& account : options.accounts) AddAccount(*simulator, account);
     if (options.expires_in) simulator->Tokens().SetExpiresIn(*options.expires_in);
     if (!options.replies.empty()) norvik::sim::LoadCannedReplies(*simulator, options.replies);

@@ -1,0 +1,118 @@
+// An order worker's passes over the demo profiles of the five marketplaces,
+// against the simulator's built-in data set over HTTPS: it stages exactly
+// the listed orders, and a second pass adds nothing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+
+#include "common/sql.h"
+#include "config/deploy_settings.h"
+#include "config/erp_connections.h"
+#include "config/firebird.h"
+#include "config/http_client.h"
+#include "demo_marketplaces.h"
+#include "log/log_handover.h"
+#include "log/log_store.h"
+#include "simulator.h"
+#include "support/erp_database.h"
+#include "support/temp_app_dir.h"
+#include "test_certs.h"
+#include "workers/thread_pedido.h"
+
+using namespace norvik;
+
+namespace {
+class FiveMarketplaces : public ::testing::Test {
+ protected:
+  test::TempAppDir dir;
+  LogStore store;
+  QSqlDatabase db;
+  std::unique_ptr<sim::Simulator> simulator;
+
+  void SetUp() override {
+    QDir().mkpath(dir.file("MonitorLog"));
+    test::CopyDemoErpDatabase(dir.file("erp.fdb"));
+    db = test::OpenEmbedded(ErpConnections::kConZPX, dir.file("erp.fdb"));
+    store.Open();
+    SetMainLogStore(&store);
+    const auto certs = sim::GenerateTestCertificates(dir.file("certs").toStdString());
+    simulator = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
+    sim::AddDemoMarketplaces(*simulator);
+    simulator->Start();
+    const QByteArray base = QByteArray::fromStdString(simulator->BaseUrl());
+    dir.write("NorvikMonitor.ini",
+              "[GATEWAY]\nHOST=" + QByteArray::fromStdString(simulator->HostPort()) +
+                  "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml\n[SKYHUB]\nURL_API=" + base +
+                  "/skyhub\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
+    DeploySettings::Reload();
+    ReloadTrustedAuthorities();
+  }
+  void TearDown() override {
+    simulator.reset();
+    SetMainLogStore(nullptr);
+    db = {};
+    CloseConnection(ErpConnections::kConZPX);
+    DeploySettings::Reload();
+    ReloadTrustedAuthorities();
+  }
+
+  QString Log(const QString& file) {
+    QCoreApplication::processEvents();
+    return QString::fromUtf8(dir.read(QDir(dir.path()).relativeFilePath(file)));
+  }
+
+  // Runs a worker until it has passed once over the five profiles.
+  void Pass(const QString& name) {
+    const QString file = dir.file("MonitorLog/" + name + ".log");
+    TThreadPedido worker(file);
+    worker.FConexaoParams = {"", dir.file("erp.fdb"), "", "", "SYSDBA", ""};
+    worker.start();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000 && Log(file).count("Totaliza Pedidos") < 5) QThread::msleep(20);
+    worker.Parar();
+    while (!worker.wait(10)) QCoreApplication::processEvents();
+    ASSERT_GE(Log(file).count("Totaliza Pedidos"), 5) << Log(file).toStdString();
+  }
+
+  QStringList Staged(int perfil) {
+    QSqlQuery q = ExecSql(db,
+                          "SELECT NUM_PEDIDO_PE FROM E_PEDIDOS WHERE ID_PERFIL_INTEGRACAO_PE = :P "
+                          "ORDER BY ID_PE",
+                          {{":P", perfil}});
+    QStringList out;
+    while (q.next()) out << q.value(0).toString();
+    return out;
+  }
+
+  static QStringList Of(const std::vector<std::string>& numbers) {
+    QStringList out;
+    for (const auto& n : numbers) out << QString::fromStdString(n);
+    return out;
+  }
+};
+}  // namespace
+
+TEST_F(FiveMarketplaces, AWorkerPassStagesEachMarketplacesNewOrdersOnce) {
+  // Demo profiles: 1 SkyHub, 2 Mercado Livre, 3 Shopee, 4 Shein, 5 TikTok Shop.
+  Pass("primeira");
+  EXPECT_EQ(Staged(1), Of(sim::DemoOrderNumbers::SkyHub()));
+  EXPECT_EQ(Staged(3), Of(sim::DemoOrderNumbers::Shopee()));
+  EXPECT_EQ(Staged(4), Of(sim::DemoOrderNumbers::Shein()));
+  EXPECT_EQ(Staged(5), Of(sim::DemoOrderNumbers::Tiktok()));
+  // The two orders of the pack make one row under the pack id.
+  const QStringList ml = Staged(2);
+  EXPECT_EQ(ml.size(), 2);
+  EXPECT_TRUE(ml.contains(QString::fromStdString(std::string(sim::kDemoMlPackId))));
+
+  QSqlQuery total = ExecSql(db, "SELECT COUNT(*) FROM E_PEDIDOS");
+  ASSERT_TRUE(total.next());
+  const int rows = total.value(0).toInt();
+  Pass("segunda");  // a later run adds nothing
+  QSqlQuery again = ExecSql(db, "SELECT COUNT(*) FROM E_PEDIDOS");
+  ASSERT_TRUE(again.next());
+  EXPECT_EQ(again.value(0).toInt(), rows);
+}
