@@ -130,3 +130,24 @@ TEST_F(MercadoLivre, APageWithoutDisplayKeepsTheCheckpoint) {
   ASSERT_TRUE(perfil.next());
   EXPECT_EQ(perfil.value(0).toDateTime(), now.addDays(-2));
 }
+
+TEST_F(MercadoLivre, AShipmentBillingWithoutReceiverFallsBackToTheOrdersBilling) {
+  sim->On("GET", "/ml/orders/search")
+      .Reply(
+          200,
+          R"({"display":"complete","results":[{"id":7,"pack_id":null,"shipping":{"id":77},"order_items":[]}]})");
+  Ml("/shipments/77",
+     R"({"id":77,"logistic_type":"cross_docking","status":"ready_to_ship","substatus":"in_hub",
+    "order_cost":40,"shipping_option":{"list_cost":0,"cost":0,"buffering":{"date":null}},
+    "receiver_address":{"receiver_name":"Carla Nunes"}})");
+  Ml("/shipments/77/billing_info", R"({"billing_info":{}})");
+  Ml("/orders/7",
+     R"({"id":7,"date_created":"2026-12-11T10:00:00.000-03:00","status":"paid","buyer":{"id":9}})");
+  Ml("/orders/7/billing_info", R"({"billing_info":{"doc_type":"CPF","doc_number":"98765432100"}})");
+  engine->ImportarPedidosECommerce(pedidos);
+  QSqlQuery row = Row("7");
+  EXPECT_EQ(row.value("CNPJ_CPF_CLI_PE").toString(), "98765432100");
+  EXPECT_EQ(row.value("NOME_CLI_PE").toString(), "Carla Nunes");
+  EXPECT_TRUE(row.value("ENVIAR_APARTIR_PE").isNull());
+  EXPECT_TRUE(EngineLines().contains("Sem Receiver"));
+}
