@@ -222,6 +222,10 @@ class TIntegracao {
                        double& tarifas);
   // Whether the profile has a listing checkpoint; logs what is missing.
   bool TemCheckpoint(const QString& marketplace);
+  // Renews the marketplace token before a listing page; on failure logs the
+  // line and the "Importar Pedido" error entry and returns false.
+  bool TokenDaListagem(QString (TIntegracao::*token)(), const QString& linha,
+                       const QString& entrada);
   // POSTs a gateway listing body and reads the reply; a reply that is not
   // JSON is asked again a few times. Empty when nothing usable came back.
   std::optional<nlohmann::ordered_json> PostarListagem(const QString& corpo);

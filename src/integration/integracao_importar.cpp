@@ -113,6 +113,18 @@ bool TIntegracao::EstagiarPedido(const QString& numero) {
   return true;
 }
 
+bool TIntegracao::TokenDaListagem(QString (TIntegracao::*token)(), const QString& linha,
+                                  const QString& entrada) {
+  try {
+    (this->*token)();
+    return true;
+  } catch (const std::exception&) {
+    AddLogThread(linha);
+    AddLog("Importar Pedido", "", "E", entrada);
+    return false;
+  }
+}
+
 std::optional<ordered_json> TIntegracao::PostarListagem(const QString& corpo) {
   for (int tentativa = 1; tentativa <= kTentativas; ++tentativa) {
     QByteArray stream = ToWin1252(corpo);
@@ -141,13 +153,9 @@ QString TIntegracao::ImportarJanelaShopee() {
   QString cursor;
   bool mais = true;
   while (mais) {
-    try {
-      getTokenShopee();
-    } catch (const std::exception&) {
-      AddLog("Importar Pedido", "", "E", "Erro no GetTokenShopee");
-      AddLogThread("Erro ao getTokenShopee");
+    if (!TokenDaListagem(&TIntegracao::getTokenShopee, "Erro ao getTokenShopee",
+                         "Erro no GetTokenShopee"))
       return "erro";
-    }
     std::optional<ordered_json> resposta;
     try {
       resposta = PostarListagem(
@@ -217,13 +225,9 @@ QString TIntegracao::ImportarJanelaShein() {
   int pagina = 1;
   bool mais = true;
   while (mais) {
-    try {
-      getTokenShein();
-    } catch (const std::exception&) {
-      AddLogThread("Erro ao getTokenShein");
-      AddLog("Importar Pedido", "", "E", "Erro ao getTokenShein");
+    if (!TokenDaListagem(&TIntegracao::getTokenShein, "Erro ao getTokenShein",
+                         "Erro ao getTokenShein"))
       return "erro";
-    }
     try {
       const std::optional<ordered_json> resposta =
           PostarListagem(CorpoJson({{"queryType", "2"},
@@ -268,13 +272,9 @@ void TIntegracao::ImportarPedidosTiktok(TDataSet&) {
   QString proxima;
   bool mais = true;
   while (mais) {
-    try {
-      getTokenTiktok();
-    } catch (const std::exception&) {
-      AddLogThread("Erro ao getTokenTiktok");
-      AddLog("Importar Pedido", "", "E", "Erro ao getTokenTiktok");
+    if (!TokenDaListagem(&TIntegracao::getTokenTiktok, "Erro ao getTokenTiktok",
+                         "Erro ao getTokenTiktok"))
       return;
-    }
     std::optional<ordered_json> resposta;
     try {
       resposta = PostarListagem(CorpoJson({{"page_size", Texto("100")},

@@ -46,6 +46,11 @@ struct RemoteServer : ::testing::Test {
     CloseConnection("outro-monitor");
     DeploySettings::Reload();
   }
+  // Another attachment of this process over TCP to the same database.
+  void AnotherAttachment() {
+    OpenFirebird("outro-monitor", {"", erp, test::RemoteServerHost(), test::RemoteServerPort(),
+                                   "SYSDBA", test::RemoteServerPassword()});
+  }
   static QString ThisProgram() {
     return QFileInfo(QFile::symLinkTarget("/proc/self/exe")).fileName();
   }
@@ -65,13 +70,7 @@ TEST_F(RemoteServer, ConnectsThroughHostPortAndPath) {
 TEST_F(RemoteServer, ASecondMonitorOnTheSameDatabaseIsRefused) {
   // Another attachment of a process with this program's name: a monitor
   // already running against the database.
-  FbConnectionSettings other{"",
-                             erp,
-                             test::RemoteServerHost(),
-                             test::RemoteServerPort(),
-                             "SYSDBA",
-                             test::RemoteServerPassword()};
-  OpenFirebird("outro-monitor", other);
+  AnotherAttachment();
   ErpConnections conexoes(ThisProgram());
   try {
     conexoes.ConectarZPX();
@@ -85,13 +84,7 @@ TEST_F(RemoteServer, ASecondMonitorOnTheSameDatabaseIsRefused) {
 }
 
 TEST_F(RemoteServer, OtherProgramsAttachmentsAreNotMonitors) {
-  FbConnectionSettings other{"",
-                             erp,
-                             test::RemoteServerHost(),
-                             test::RemoteServerPort(),
-                             "SYSDBA",
-                             test::RemoteServerPassword()};
-  OpenFirebird("outro-monitor", other);
+  AnotherAttachment();
   ErpConnections conexoes(QStringLiteral("NorvikMonitor"));
   EXPECT_TRUE(conexoes.ConectarZPX().isOpen());
   EXPECT_TRUE(ui.Boxes().isEmpty());
