@@ -92,6 +92,10 @@ QString JsonStr(const ordered_json& root, const QString& path) {
   ThrowWrongType(path, "a text");
 }
 
+QString JsonStrOr(const ordered_json& root, const QString& path, const QString& fallback) {
+  return JsonHas(root, path) ? JsonStr(root, path) : fallback;
+}
+
 qint64 JsonInt(const ordered_json& root, const QString& path) {
   const ordered_json& value = JsonValue(root, path);
   if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<qint64>();

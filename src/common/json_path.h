@@ -32,6 +32,9 @@ const ordered_json& JsonValue(const ordered_json& root, const QString& path);
 // ("12", "1.5", "true"). Objects and arrays are refused.
 QString JsonStr(const ordered_json& root, const QString& path);
 
+// As JsonStr, but a missing member reads as fallback.
+QString JsonStrOr(const ordered_json& root, const QString& path, const QString& fallback = {});
+
 // A whole number: an integer, a float without fraction, or a string holding
 // a decimal integer ("123").
 qint64 JsonInt(const ordered_json& root, const QString& path);

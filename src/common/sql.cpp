@@ -3,7 +3,7 @@
 #include <QSqlError>
 
 #include "common/error.h"
-#include "platform/codepage.h"
+#include "common/text.h"
 
 namespace norvik {
 
@@ -24,12 +24,27 @@ QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, SqlBinds binds) {
   const bool erp = db.driverName() == QLatin1String("QIBASE");
   for (const auto& [name, value] : binds) {
     if (erp && value.typeId() == QMetaType::QString)
-      query.bindValue(name, FromWin1252(ToWin1252(value.toString())));
+      query.bindValue(name, ReduzirWin1252(value.toString()));
     else
       query.bindValue(name, value);
   }
   if (!query.exec()) throw Erro(SqlErrorText(query.lastError()));
   return query;
+}
+
+int IntOf(const QSqlQuery& query, const char* column) {
+  const QVariant v = query.value(QString::fromLatin1(column));
+  return v.isNull() ? 0 : v.toInt();
+}
+
+QString TextOf(const QSqlQuery& query, const char* column) {
+  const QVariant v = query.value(QString::fromLatin1(column));
+  return v.isNull() ? QString() : v.toString();
+}
+
+QDateTime DateOf(const QSqlQuery& query, const char* column) {
+  const QVariant v = query.value(QString::fromLatin1(column));
+  return v.isNull() ? QDateTime() : v.toDateTime();
 }
 
 }  // namespace norvik

@@ -2,6 +2,7 @@
 // Running statements on a Qt Sql connection (Firebird or SQLite). Every
 // value from outside is bound; failures raise Erro with the driver's text.
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -17,6 +18,12 @@ using SqlBinds = std::initializer_list<std::pair<QString, QVariant>>;
 // positioned before its first row. On the ERP's Firebird connections text
 // values are reduced to the characters Windows-1252 has ('?' for others).
 QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, SqlBinds binds = {});
+
+// Columns of the current row by name; NULL reads as 0, "" or an invalid
+// date-time.
+int IntOf(const QSqlQuery& query, const char* column);
+QString TextOf(const QSqlQuery& query, const char* column);
+QDateTime DateOf(const QSqlQuery& query, const char* column);
 
 // The text of a driver error, as the logs and message boxes show it.
 QString SqlErrorText(const QSqlError& error);

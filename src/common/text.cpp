@@ -1,5 +1,9 @@
 #include "common/text.h"
 
+#include <QUrl>
+
+#include "platform/codepage.h"
+
 namespace norvik {
 namespace {
 
@@ -97,6 +101,17 @@ QString QuotedList(const QStringList& items) {
     out.append(u'\'');
   }
   return out;
+}
+
+QString ReduzirWin1252(const QString& text) {
+  QString out = FromWin1252(ToWin1252(text));
+  for (QChar& c : out)
+    if (c.unicode() >= 0x80 && c.unicode() <= 0x9F) c = u'?';  // left only by undefined bytes
+  return out;
+}
+
+QString IdNaUrl(const QString& id) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
 }  // namespace norvik

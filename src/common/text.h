@@ -30,4 +30,13 @@ QString EscapeJson(const QString& text);
 // ("'a','O''Hara'"); empty for an empty list.
 QString QuotedList(const QStringList& items);
 
+// Text as the ERP's Windows-1252 columns can hold it: every character the
+// code page lacks, and the five code points it leaves undefined (U+0081,
+// U+008D, U+008F, U+0090, U+009D, which Firebird refuses), become '?'.
+QString ReduzirWin1252(const QString& text);
+
+// An id made fit for one segment or query value of a URL: every character
+// but letters, digits and "-._~" percent-encoded (UTF-8).
+QString IdNaUrl(const QString& id);
+
 }  // namespace norvik

@@ -3,8 +3,78 @@
 #include <QSqlQuery>
 
 #include "common/sql.h"
+#include "config/erp_parameters.h"
+#include "erp/transacao.h"
 
 namespace norvik {
+
+void InserirEPedido(const QSqlDatabase& pConexao, const TEPedido& p) {
+  TTransacao transacao(pConexao);
+  ExecSql(pConexao,
+          "INSERT INTO E_PEDIDOS (ID_PE, ID_INTEGRACAO_PE, ID_PERFIL_INTEGRACAO_PE, NUM_PEDIDO_PE, "
+          "DATA_SINC_PE, DATA_EMISSAO_PE, ENVIAR_ATE_PE, ENVIAR_APARTIR_PE, STATUS_ECOMMERCE_PE, "
+          "CONTEUDO_ORIG_PE, CNPJ_CPF_CLI_PE, NOME_CLI_PE, EMAIL_CLI_PE, VALOR_TOTAL_PEDIDO_PE, "
+          "VALOR_DESCTO_PE, VR_CUSTO_ENTREGA_PE, VALOR_RECEBER_PEDIDO_PE, "
+          "VALOR_TARIFA_ECOMMERCE_PE, ETIQ_STATUS_PE, TRACKING_NUMBER_PE, PRIM_COD_CLASS_DEST_PE, "
+          "SEG_COD_CLASS_DEST_PE) VALUES (:ID, :INTEGRADOR, :PERFIL, :NUMERO, :SINC, :EMISSAO, "
+          ":ATE, :APARTIR, :STATUS, :CONTEUDO, :DOC, :NOME, :EMAIL, :TOTAL, :DESCTO, :FRETE, "
+          ":RECEBER, :TARIFA, :ETIQ, :RASTREIO, :PRIM, :SEG)",
+          {{":ID", p.Id},
+           {":INTEGRADOR", p.Integrador},
+           {":PERFIL", p.Perfil},
+           {":NUMERO", p.Numero},
+           {":SINC", p.DataSinc},
+           {":EMISSAO", p.DataEmissao},
+           {":ATE", p.EnviarAte},
+           {":APARTIR", p.EnviarAPartir},
+           {":STATUS", p.StatusECommerce},
+           {":CONTEUDO", p.ConteudoOrig},
+           {":DOC", p.CnpjCpf},
+           {":NOME", p.Nome},
+           {":EMAIL", p.Email},
+           {":TOTAL", p.ValorTotal},
+           {":DESCTO", p.ValorDescto},
+           {":FRETE", p.CustoEntrega},
+           {":RECEBER", p.ValorReceber},
+           {":TARIFA", p.TarifaECommerce},
+           {":ETIQ", p.EtiqStatus},
+           {":RASTREIO", p.TrackingNumber},
+           {":PRIM", p.PrimCodClassDest},
+           {":SEG", p.SegCodClassDest}});
+  for (const TEPedidoItem& item : p.Itens)
+    ExecSql(pConexao,
+            "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, SKU_PI, "
+            "COD_VARIACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, STATUS_PI, SITUACAO_PI) "
+            "VALUES (:ID, :PEDIDO, :PRODUTO, :SKU, :VARIACAO, :QTDE, :PRECO, :ORIGINAL, 'A', '')",
+            {{":ID", getNewGenerator("ID_E_PEDIDOS_ITENS", pConexao)},
+             {":PEDIDO", p.Id},
+             {":PRODUTO", item.CodProduto},
+             {":SKU", item.Sku},
+             {":VARIACAO", item.CodVariacao},
+             {":QTDE", item.Qtde},
+             {":PRECO", item.Preco},
+             {":ORIGINAL", item.PrecoOriginal}});
+  for (const QString& ordem : p.Ordens) {
+    TDataSet membros;
+    AddEPedidoOrders(membros, pConexao, static_cast<int>(p.Id), ordem);
+  }
+  if (p.GravarAuditoria)
+    GravarLog(QString::number(p.Perfil) + "|" + p.Numero, "E_PEDIDOS", pConexao, "INSERIDO",
+              "INSERIDO", "INSERIDO");
+  transacao.Commit();
+}
+
+std::vector<TPerfilAtivo> PerfisAtivos(const QSqlDatabase& pConexao, std::optional<int> grupo) {
+  const QString sql =
+      "SELECT P.ID_PI, P.DESCRICAO_PI FROM E_PERFIL_INTEGRACAO P INNER JOIN E_INTEGRACAO I ON "
+      "I.ID_IN = P.ID_INTEGRACAO_PI WHERE P.STATUS_PI = 'A'  AND I.STATUS_IN = 'A' ";
+  QSqlQuery q =
+      grupo ? ExecSql(pConexao, sql + " AND P.GRUPO_PERFIL_PI = :GRUPO", {{":GRUPO", *grupo}})
+            : ExecSql(pConexao, sql);
+  std::vector<TPerfilAtivo> perfis;
+  while (q.next()) perfis.push_back({IntOf(q, "ID_PI"), TextOf(q, "DESCRICAO_PI")});
+  return perfis;
+}
 
 void AbrirEPedido(TDataSet& pQuery, const QSqlDatabase& pConexao, const QString& pNumPed,
                   int pPerfil) {

@@ -3,10 +3,17 @@
 // engine works for one integration profile at a time and belongs to one
 // thread (each worker owns one; the main window a third).
 //
-// The engine is defined across files by concern: integracao_perfil.cpp
-// (profile selection), integracao_tokens.cpp (access tokens),
-// integracao_http.cpp (requests to the gateway, Mercado Livre and SkyHub),
-// integracao_log.cpp (log hand-over).
+// The engine is defined across files by concern. The core, in this folder:
+// integracao_perfil.cpp (profile selection, listing checkpoint),
+// integracao_tokens.cpp (access tokens), integracao_http.cpp (requests to
+// the gateway, Mercado Livre and SkyHub), integracao_log.cpp (log
+// hand-over), integracao_filtros.cpp (order filters and totals) and
+// integracao_dispatch.cpp (every switch on the integrator). gateway/ holds
+// the gateway contract (reply envelopes, request bodies, the listing POST
+// and the staging of listed order numbers). Each marketplace has a folder
+// (shopee/, shein/, tiktok/, mercadolivre/, skyhub/) with one file per
+// operation family: pedidos.cpp (listing and staging new orders), and
+// conversao, estoque, nfe, envio, etiquetas, status, devolucoes.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -28,6 +35,7 @@ namespace norvik {
 
 class HttpClient;
 struct HttpResult;
+struct TEPedido;
 
 // Integrator ids of ID_INTEGRACAO_PI / ID_INTEGRACAO_PE.
 enum TIntegrador : int {
@@ -59,6 +67,26 @@ struct TDadosEnvio {
   QString TipoLogistica;
   QString StatusLogistica;
   QString SubStatusLogistica;
+};
+
+// The operations the workers run; each is dispatched by integrator.
+enum class TOperacao {
+  ImportarPedidos,
+  GravarPedidos,
+  EnviarNFe,
+  GerarRastreio,
+  AtualizarRastreio,
+  AgendarEnvio,
+  AtualizarDevolucoes,
+};
+// The engine member an operation runs ("ImportarPedidosECommerce").
+QString NomeOperacao(TOperacao operacao);
+
+// How one window pass of a gateway listing ended.
+enum class TJanela {
+  Continua,  // the listing goes on with the next window
+  Fim,       // the window reached the present
+  Erro,      // nothing more can be done this cycle
 };
 
 enum class THttpRequestMethod { hmGet, hmPost, hmPut, hmDelete };
@@ -135,6 +163,7 @@ class TIntegracao {
 
   // ---- marketplace operations, dispatched by integrator
   // (integracao_dispatch.cpp)
+  void Executar(TOperacao operacao, TDataSet& pQuery);
   void ImportarPedidosECommerce(TDataSet& pQuery);
   void GravarPedidosECommerce(TDataSet& pQuery);
   void EnviarNFeECommerce(TDataSet& pQuery);
@@ -143,13 +172,15 @@ class TIntegracao {
   void AgendarEnvioEcommerce(TDataSet& pQuery);
   void AtualizarDevolucoesECommerce(TDataSet& pQuery);
 
-  // ---- order listing and staging (integracao_importar.cpp)
+  // ---- gateway listings (gateway/listagem.cpp)
   // Stages a listed order number once per profile; false when it was known.
   bool EstagiarPedido(const QString& numero);
-  // One window pass of a gateway listing: "fim", "erro", or empty when the
-  // listing goes on with the next window.
-  QString ImportarJanelaShopee();
-  QString ImportarJanelaShein();
+
+  // ---- order listing and staging, one file per marketplace
+  // (shopee/pedidos.cpp, shein/pedidos.cpp, tiktok/pedidos.cpp,
+  // skyhub/pedidos.cpp)
+  TJanela ImportarJanelaShopee();
+  TJanela ImportarJanelaShein();
   void ImportarPedidosShopee(TDataSet& pQuery);
   void ImportarPedidosShein(TDataSet& pQuery);
   void ImportarPedidosTiktok(TDataSet& pQuery);
@@ -157,16 +188,22 @@ class TIntegracao {
   // Stages a new SkyHub order and acknowledges it; returns its code.
   QString ProcessarJsonPedidoSkyHub(TDataSet& pQuery, const QString& documento);
 
-  // ---- Mercado Livre orders (integracao_ml_pedidos.cpp)
+  // ---- Mercado Livre orders (mercadolivre/pedidos.cpp)
   void ImportarPedidosML(TDataSet& pQuery);
-  void ProcessarJsonPedidoML(TDataSet& pQuery, const QString& JSonOrders);
+  // Stages the new orders of a search page; false when one of them failed
+  // (logged). Raises Erro when the page has no list of results.
+  bool ProcessarJsonPedidoML(TDataSet& pQuery, const QString& JSonOrders);
+  // The reads of one order, shipment, pack or billing: the reply text, or
+  // Erro when the read failed. A billing read that finds nothing (404) is an
+  // empty object.
   QString getDadosOrderML(const QString& IdOrder);
   QString getJsonDadosEnvioML(const QString& IdShipping, bool BillingInfo);
   QString getDadosFaturamentoCompradorML(const QString& IdOrder);
   QString getDadosPackML(const QString& IdPack);
   TDadosEnvio getDadosEnvioML(const QString& IdShipment);
-  // Label download and invoice-data check of a ready shipment; they arrive
-  // with the fulfilment operations and do nothing until then.
+  // Label download (mercadolivre/etiquetas.cpp) and invoice-data check
+  // (mercadolivre/nfe.cpp) of a ready shipment; they arrive with the
+  // fulfilment operations and do nothing until then.
   void DownloadEtiquetaML(const QString& PedidoML, const QString& IdShipping, TDataSet& pQuery);
   void ConsultaDadosNFeML(const QString& IdPack, const QString& IdShipment, TDataSet& pQuery);
 
@@ -174,6 +211,8 @@ class TIntegracao {
   void AddLog(const QString& pOperacao, const QString& pIdentificador, const QString& pTipo,
               const QString& pTexto);
   void AddLogThread(const QString& pTexto);
+  // An error: the text log line and the 'E' entry of the operation.
+  void LogErro(const QString& pOperacao, const QString& pIdentificador, const QString& pTexto);
 
   // The engine's clock; tests set a controllable one.
   std::function<QDateTime()> Agora = [] { return QDateTime::currentDateTime(); };
@@ -215,11 +254,12 @@ class TIntegracao {
   THttpResp LerRespostaDireta(THttpRequestMethod HttpMethod, const HttpResult& result,
                               QByteArray& StreamReq, const std::function<bool(int)>& erroNaResposta,
                               const std::function<bool(int)>& erroNoLog);
-  QString GetML(const QString& caminho);
-  bool EstagiarPedidoML(const ordered_json& resultado, const QString& numero, qint64 id,
-                        const QString& pagina);
-  void EstagiarItensML(const ordered_json& resultado, const QString& pack, qint64 id,
-                       double& tarifas);
+  QString GetML(const QString& caminho, bool vazioSe404 = false);
+  // Reads a new order of a search page with its buyer and shipment, and its
+  // lines (of every order of its pack) into the staged row; raise Erro when
+  // a read fails. LerPedidoML tells whether the shipment's label is ready.
+  bool LerPedidoML(const ordered_json& resultado, TEPedido& pedido);
+  void LerItensML(const ordered_json& resultado, const QString& pack, TEPedido& pedido);
   // Whether the profile has a listing checkpoint; logs what is missing.
   bool TemCheckpoint(const QString& marketplace);
   // Renews the marketplace token before a listing page; on failure logs the
@@ -229,6 +269,9 @@ class TIntegracao {
   // POSTs a gateway listing body and reads the reply; a reply that is not
   // JSON is asked again a few times. Empty when nothing usable came back.
   std::optional<nlohmann::ordered_json> PostarListagem(const QString& corpo);
+  // Runs window passes until one ends the listing; a pass that ends without
+  // moving the checkpoint is tried again a few times.
+  void RepetirJanelas(TJanela (TIntegracao::*janela)());
   // Renews a Shopee or TikTok Shop token when expired; raises its error.
   QString TokenRenovavel(const QString& nome, QString (TIntegracao::*gerar)());
   QString PedirTokenMarketplace(int readTimeoutMs, QByteArray& reply);

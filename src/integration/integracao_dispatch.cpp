@@ -1,13 +1,87 @@
 // The engine's marketplace operations, one dispatcher per operation that
 // switches on the integrator. Each marketplace's members are added with the
 // operation family they belong to; an integrator without one does nothing.
+#include "common/error.h"
 #include "integration/integracao.h"
 
 namespace norvik {
 
+QString NomeOperacao(TOperacao operacao) {
+  switch (operacao) {
+    case TOperacao::ImportarPedidos:
+      return QStringLiteral("ImportarPedidosECommerce");
+    case TOperacao::GravarPedidos:
+      return QStringLiteral("GravarPedidosECommerce");
+    case TOperacao::EnviarNFe:
+      return QStringLiteral("EnviarNFeECommerce");
+    case TOperacao::GerarRastreio:
+      return QStringLiteral("GerarRastreioECommerce");
+    case TOperacao::AtualizarRastreio:
+      return QStringLiteral("AtualizarRastreioECommerce");
+    case TOperacao::AgendarEnvio:
+      return QStringLiteral("AgendarEnvioEcommerce");
+    case TOperacao::AtualizarDevolucoes:
+      return QStringLiteral("AtualizarDevolucoesECommerce");
+  }
+  return {};
+}
+
+void TIntegracao::Executar(TOperacao operacao, TDataSet& pQuery) {
+  switch (operacao) {
+    case TOperacao::ImportarPedidos:
+      return ImportarPedidosECommerce(pQuery);
+    case TOperacao::GravarPedidos:
+      return GravarPedidosECommerce(pQuery);
+    case TOperacao::EnviarNFe:
+      return EnviarNFeECommerce(pQuery);
+    case TOperacao::GerarRastreio:
+      return GerarRastreioECommerce(pQuery);
+    case TOperacao::AtualizarRastreio:
+      return AtualizarRastreioECommerce(pQuery);
+    case TOperacao::AgendarEnvio:
+      return AgendarEnvioEcommerce(pQuery);
+    case TOperacao::AtualizarDevolucoes:
+      return AtualizarDevolucoesECommerce(pQuery);
+  }
+}
+
+void TIntegracao::ImportarPedidosECommerce(TDataSet& pQuery) {
+  QString prefixo;
+  try {
+    switch (FIntegrador) {
+      case itSkyHub:
+        prefixo = "Erro no GetTokenSkyHub: ";
+        ImportarPedidosSkyHub(pQuery);
+        break;
+      case itMercadoLivre:
+        prefixo = "Erro no GetTokenML: ";
+        getTokenML();
+        ImportarPedidosML(pQuery);
+        break;
+      case itShopee:
+        prefixo = "Erro no GetTokenShopee: ";
+        getTokenShopee();
+        ImportarPedidosShopee(pQuery);
+        break;
+      case itShein:
+        prefixo = "Erro no GetTokenShein: ";
+        getTokenShein();
+        ImportarPedidosShein(pQuery);
+        break;
+      case itTiktok:
+        prefixo = "Erro no GetTokenTiktok: ";
+        getTokenTiktok();
+        ImportarPedidosTiktok(pQuery);
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception& e) {
+    LogErro("Importar Pedido", "", prefixo + MessageOf(e));
+  }
+}
+
 void TIntegracao::GravarPedidosECommerce(TDataSet&) {}
-void TIntegracao::DownloadEtiquetaML(const QString&, const QString&, TDataSet&) {}
-void TIntegracao::ConsultaDadosNFeML(const QString&, const QString&, TDataSet&) {}
 void TIntegracao::EnviarNFeECommerce(TDataSet&) {}
 void TIntegracao::GerarRastreioECommerce(TDataSet&) {}
 void TIntegracao::AtualizarRastreioECommerce(TDataSet&) {}

@@ -35,10 +35,6 @@ void GravarCopiaSQL(const QString& texto) {
   QFile file(AppPath("SQL/Monitor_sqlTotalizarPedidos.sql"));
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(texto.toUtf8());
 }
-
-int IntOf(const QSqlQuery& q, const char* column) {
-  return q.value(column).toInt();
-}
 }  // namespace
 
 QStringList TIntegracao::SQLPedidos(const QString& pOperacao) const {

@@ -13,6 +13,12 @@ void TIntegracao::AddLogThread(const QString& pTexto) {
   PostLogLine(FLogFile, SemSegredos(pTexto));
 }
 
+void TIntegracao::LogErro(const QString& pOperacao, const QString& pIdentificador,
+                          const QString& pTexto) {
+  AddLogThread(pTexto);
+  AddLog(pOperacao, pIdentificador, "E", pTexto);
+}
+
 QString TIntegracao::SemSegredos(const QString& text) const {
   QString out = text;
   for (const QString* secret : {&FSenhaAcesso, &FAccessTokenNorvik, &FAccessToken})

@@ -11,23 +11,12 @@
 #include "config/erp_connections.h"
 #include "config/erp_parameters.h"
 #include "config/http_client.h"
+#include "erp/staging.h"
 #include "integration/integracao.h"
 #include "platform/main_thread.h"
 
 namespace norvik {
 namespace {
-int IntOf(const QSqlQuery& q, const char* column) {
-  const QVariant v = q.value(QString::fromLatin1(column));
-  return v.isNull() ? 0 : v.toInt();
-}
-QString TextOf(const QSqlQuery& q, const char* column) {
-  const QVariant v = q.value(QString::fromLatin1(column));
-  return v.isNull() ? QString() : v.toString();
-}
-QDateTime DateOf(const QSqlQuery& q, const char* column) {
-  const QVariant v = q.value(QString::fromLatin1(column));
-  return v.isNull() ? QDateTime() : v.toDateTime();
-}
 int WholeNumber(const QString& text) {
   bool ok = false;
   const int n = text.trimmed().toInt(&ok);
@@ -176,14 +165,17 @@ void TIntegracao::SetGrupo(int Value) {
   if (Value == FGrupo) return;
   FGrupo = Value;
   FListaPerfisGrupo.clear();
-  QSqlQuery q = ExecSql(FConnection,
-                        "SELECT * \n"
-                        "FROM E_PERFIL_INTEGRACAO P\n"
-                        "   INNER JOIN E_INTEGRACAO I ON I.ID_IN = P.ID_INTEGRACAO_PI\n"
-                        "WHERE P.STATUS_PI = 'A'  AND I.STATUS_IN = 'A' \n"
-                        "    AND P.GRUPO_PERFIL_PI = :GRUPO",
-                        {{":GRUPO", Value}});
-  while (q.next()) FListaPerfisGrupo.push_back({IntOf(q, "ID_PI"), TextOf(q, "DESCRICAO_PI")});
+  for (const TPerfilAtivo& perfil : PerfisAtivos(FConnection, Value))
+    FListaPerfisGrupo.push_back({perfil.Id, perfil.Descricao});
+}
+
+bool TIntegracao::TemCheckpoint(const QString& marketplace) {
+  if (FDtAlterPedVenda.isValid()) return true;
+  AddLogThread(
+      "É necessário configurar a Data de Alteração de Pedidos no Perfil de Integração com a data "
+      "de início de monitoramento dos pedidos " +
+      marketplace);
+  return false;
 }
 
 QString TIntegracao::GetTipoEtiqueta() const {

@@ -30,16 +30,16 @@ void TThreadAtualizacao::CheckPerfis() {
     if (!FIntegracao->GetPerfilValido()) continue;
 
     Passo("Enviar NFe", vExibirNotificacoes, [this] {
-      PassoFiltrado("Enviando dados de NFe", "Enviar Dados NFe", "EnviarNFeECommerce");
+      PassoFiltrado("Enviando dados de NFe", "Enviar Dados NFe", TOperacao::EnviarNFe);
     });
     Passo("Gerar Rastreio", vExibirNotificacoes, [this] {
-      PassoFiltrado("Gerando os códigos de rastreio", "Gerar Rastreio", "GerarRastreioECommerce");
+      PassoFiltrado("Gerando os códigos de rastreio", "Gerar Rastreio", TOperacao::GerarRastreio);
     });
     Passo("Atualizar Rastreio", vExibirNotificacoes, [this] {
-      PassoFiltrado("Atualizando os rastreios", "Atualizar Rastreio", "AtualizarRastreioECommerce");
+      PassoFiltrado("Atualizando os rastreios", "Atualizar Rastreio", TOperacao::AtualizarRastreio);
     });
     Passo("Agendar Envio", vExibirNotificacoes,
-          [this] { PassoFiltrado("Agendando envio", "Agendar Envio", "AgendarEnvioEcommerce"); });
+          [this] { PassoFiltrado("Agendando envio", "Agendar Envio", TOperacao::AgendarEnvio); });
     if (devolucoesDevidas) {
       devolucoesDevidas = false;
       Passo("Atualizar Devoluções", vExibirNotificacoes, [this] { AtualizarDevolucoes(); });
@@ -61,7 +61,7 @@ void TThreadAtualizacao::Passo(const QString& op, bool vExibirNotificacoes,
 }
 
 void TThreadAtualizacao::PassoFiltrado(const QString& linha, const QString& acao,
-                                       const QString& operacao) {
+                                       TOperacao operacao) {
   AtualizarLog(linha);
   FiltrarPedidos(acao);
   if (!FQryPedido.IsEmpty()) ExecutarOperacao(operacao);
@@ -75,7 +75,7 @@ void TThreadAtualizacao::AtualizarDevolucoes() {
                   "('ACCEPTED','CLOSED','CANCELLED','REFUND_PAID') AND (E.RESOLVIDO_DE <> 'S') AND "
                   "E.ID_PERFIL_INTEGRACAO_DE = " +
                       QString::number(FIntegracao->PerfilIntegracao()));
-  ExecutarOperacao("AtualizarDevolucoesECommerce");
+  ExecutarOperacao(TOperacao::AtualizarDevolucoes);
 }
 
 }  // namespace norvik

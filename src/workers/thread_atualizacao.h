@@ -18,7 +18,7 @@ class TThreadAtualizacao : public TThreadMP {
  private:
   // Runs one step guarded: an error ends only that step.
   void Passo(const QString& op, bool vExibirNotificacoes, const std::function<void()>& passo);
-  void PassoFiltrado(const QString& linha, const QString& acao, const QString& operacao);
+  void PassoFiltrado(const QString& linha, const QString& acao, TOperacao operacao);
   void AtualizarDevolucoes();
 };
 

@@ -18,24 +18,8 @@ TThreadMP::TThreadMP(QString connectionName, QString logFile)
       FLogPathFile(std::move(logFile)),
       FConnectionName(std::move(connectionName)) {
   FIntegracao->FLogFile = FLogPathFile;
-  FExecutarOperacao = [this](const QString& operacao, TDataSet& pedidos) {
-    TIntegracao& e = *FIntegracao;
-    if (operacao == "ImportarPedidosECommerce")
-      e.ImportarPedidosECommerce(pedidos);
-    else if (operacao == "GravarPedidosECommerce")
-      e.GravarPedidosECommerce(pedidos);
-    else if (operacao == "EnviarNFeECommerce")
-      e.EnviarNFeECommerce(pedidos);
-    else if (operacao == "GerarRastreioECommerce")
-      e.GerarRastreioECommerce(pedidos);
-    else if (operacao == "AtualizarRastreioECommerce")
-      e.AtualizarRastreioECommerce(pedidos);
-    else if (operacao == "AgendarEnvioEcommerce")
-      e.AgendarEnvioEcommerce(pedidos);
-    else if (operacao == "AtualizarDevolucoesECommerce")
-      e.AtualizarDevolucoesECommerce(pedidos);
-    else
-      throw Erro("Operação desconhecida: " + operacao);
+  FExecutarOperacao = [this](TOperacao operacao, TDataSet& pedidos) {
+    FIntegracao->Executar(operacao, pedidos);
   };
 }
 
@@ -106,21 +90,15 @@ void TThreadMP::Pausar(int minutos) {
   while (!FParar && !prazo.hasExpired()) FAcordar.wait(&FMutex, prazo);
 }
 
-std::vector<TThreadMP::TPerfilAtivo> TThreadMP::PerfisAtivos() {
-  QSqlQuery q = ExecSql(FConexao,
-                        "SELECT ID_PI, DESCRICAO_PI FROM E_PERFIL_INTEGRACAO P INNER JOIN "
-                        "E_INTEGRACAO I ON I.ID_IN = P.ID_INTEGRACAO_PI WHERE P.STATUS_PI = 'A'  "
-                        "AND I.STATUS_IN = 'A' ");
-  std::vector<TPerfilAtivo> perfis;
-  while (q.next()) perfis.push_back({q.value(0).toInt(), q.value(1).toString()});
-  return perfis;
+std::vector<TPerfilAtivo> TThreadMP::PerfisAtivos() {
+  return norvik::PerfisAtivos(FConexao);
 }
 
 void TThreadMP::FiltrarPedidos(const QString& pAcao) {
   FIntegracao->FiltrarPedidos(FQryPedido, pAcao);
 }
 
-void TThreadMP::ExecutarOperacao(const QString& operacao) {
+void TThreadMP::ExecutarOperacao(TOperacao operacao) {
   FExecutarOperacao(operacao, FQryPedido);
 }
 

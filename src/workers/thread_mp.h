@@ -14,6 +14,7 @@
 
 #include "common/dataset.h"
 #include "config/connection_params.h"
+#include "erp/staging.h"
 #include "integration/integracao.h"
 
 namespace norvik {
@@ -38,9 +39,9 @@ class TThreadMP : public QThread {
   void AtualizarLog(const QString& pTexto);
   const QString& LogPathFile() const { return FLogPathFile; }
 
-  // The engine operations the steps run, by name ("ImportarPedidosECommerce",
-  // ...). Runs the engine's dispatchers; tests record the calls instead.
-  std::function<void(const QString& operacao, TDataSet& pedidos)> FExecutarOperacao;
+  // The engine operations the steps run. Runs the engine's dispatchers;
+  // tests record the calls instead.
+  std::function<void(TOperacao operacao, TDataSet& pedidos)> FExecutarOperacao;
 
   // Minutes between passes, from THREAD_INTERVALO ("3" when missing). A value
   // that is not a whole number, or is negative, gives 3 and a log line.
@@ -50,13 +51,9 @@ class TThreadMP : public QThread {
   void run() override;  // Execute
   virtual void CheckPerfis() = 0;
 
-  struct TPerfilAtivo {
-    int Id = 0;
-    QString Descricao;
-  };
   std::vector<TPerfilAtivo> PerfisAtivos();
   void FiltrarPedidos(const QString& pAcao);
-  void ExecutarOperacao(const QString& operacao);
+  void ExecutarOperacao(TOperacao operacao);
   // Hands the error count of an operation over [inicio, fim] to the main
   // thread; textoInicial is logged there first ("Totaliza Erros: " + op or
   // "ExibirNotificacoes"); the count runs only when contar is true.

@@ -41,9 +41,9 @@ void TThreadPedido::ImportarPedidos() {
   FiltrarPedidos("Filtrar Pedidos");
   QElapsedTimer decorrido;
   decorrido.start();
-  ExecutarOperacao("ImportarPedidosECommerce");
+  ExecutarOperacao(TOperacao::ImportarPedidos);
   if (PedidoECommerceSemPedVenda(FConexao, FIntegracao->PerfilIntegracao()))
-    ExecutarOperacao("GravarPedidosECommerce");
+    ExecutarOperacao(TOperacao::GravarPedidos);
   AtualizarLog("Importar Pedidos - FIM " + QString(48, '-'));
   AtualizarLog(
       "Tempo: " +

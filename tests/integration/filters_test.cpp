@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "integration/engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "log/notificacoes.h"
 
 using namespace norvik;

@@ -1,6 +1,6 @@
 #include "common/error.h"
-#include "integration/gateway_envelope.h"
-#include "integration/simulated_engine.h"
+#include "integration/gateway/envelope.h"
+#include "support/simulated_engine.h"
 #include "platform/codepage.h"
 
 using namespace norvik;

@@ -1,7 +1,7 @@
 // Listing and staging of new orders, against the simulator's gateway and
 // SkyHub over HTTPS and a real ERP database.
 #include "common/error.h"
-#include "integration/simulated_engine.h"
+#include "support/simulated_engine.h"
 
 using namespace norvik;
 

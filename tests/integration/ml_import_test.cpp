@@ -1,5 +1,5 @@
 // Mercado Livre listing and order staging against the simulator.
-#include "integration/simulated_engine.h"
+#include "support/simulated_engine.h"
 
 using namespace norvik;
 

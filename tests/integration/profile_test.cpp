@@ -1,7 +1,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "integration/engine_fixture.h"
+#include "support/engine_fixture.h"
 
 using namespace norvik;
 

@@ -1,5 +1,5 @@
 #include "common/error.h"
-#include "integration/simulated_engine.h"
+#include "support/simulated_engine.h"
 
 using namespace norvik;
 

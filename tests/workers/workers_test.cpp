@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "common/error.h"
-#include "integration/engine_fixture.h"
 #include "log/notificacoes.h"
+#include "support/engine_fixture.h"
 #include "workers/thread_atualizacao.h"
 #include "workers/thread_pedido.h"
 
@@ -36,7 +36,8 @@ class Workers : public test::EngineFixture {
   void Record(TThreadMP& worker, QStringList fail = {},
               std::function<void(TThreadMP&, const QString&)> also = {}) {
     worker.FConexaoParams = {"", dir.file("erp.fdb"), "", "", "SYSDBA", ""};
-    worker.FExecutarOperacao = [this, &worker, fail, also](const QString& op, TDataSet& pedidos) {
+    worker.FExecutarOperacao = [this, &worker, fail, also](TOperacao operacao, TDataSet& pedidos) {
+      const QString op = NomeOperacao(operacao);
       {
         std::lock_guard lock(mutex);
         calls << op + " " + QString::number(worker.Integracao().PerfilIntegracao()) + " " +

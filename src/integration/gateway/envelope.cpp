@@ -1,4 +1,4 @@
-#include "integration/gateway_envelope.h"
+#include "integration/gateway/envelope.h"
 
 #include "common/error.h"
 #include "integration/integracao.h"

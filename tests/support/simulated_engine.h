@@ -2,7 +2,7 @@
 // An engine whose gateway, token service, Mercado Livre and SkyHub are the
 // simulator on loopback over HTTPS, trusted through the configured bundle.
 
-#include "integration/engine_fixture.h"
+#include "support/engine_fixture.h"
 #include "simulator.h"
 #include "test_certs.h"
 

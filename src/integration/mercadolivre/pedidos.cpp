@@ -1,0 +1,248 @@
+// Mercado Livre orders: the listing by pages of the order search, and the
+// staging of each new order or pack with its buyer, shipment, lines and
+// sale fees. Every read an order needs is made before anything of it is
+// written; a failed read fails that order alone and keeps the checkpoint.
+#include "common/datetime.h"
+#include "common/error.h"
+#include "common/json_path.h"
+#include "common/numbers.h"
+#include "common/text.h"
+#include "erp/staging.h"
+#include "integration/gateway/listagem.h"
+#include "integration/integracao.h"
+#include "integration/numero_pedido.h"
+
+namespace norvik {
+namespace {
+double Numero(const ordered_json& json, const QString& path) {
+  return ParseDotDecimal(JsonStrOr(json, path));
+}
+
+// A reply of the Mercado Livre API read at caminho.
+ordered_json JsonML(const QString& texto, const QString& caminho) {
+  try {
+    return ParseJson(texto);
+  } catch (const Erro& e) {
+    throw Erro("Resposta do Mercado Livre para " + caminho + " não é JSON: " + e.message());
+  }
+}
+
+// The members of a document that must be a list (a null is none).
+const ordered_json& Lista(const ordered_json& json, const QString& path) {
+  const ordered_json& valor = JsonValue(json, path);
+  if (!valor.is_array()) throw Erro("'" + path + "' não é uma lista.");
+  return valor;
+}
+}  // namespace
+
+QString TIntegracao::GetML(const QString& caminho, bool vazioSe404) {
+  QByteArray stream;
+  const THttpResp resp = HttpRequestML(THttpRequestMethod::hmGet, getEndPoint() + caminho, stream);
+  if (vazioSe404 && resp.StatusCode == 404) return QStringLiteral("{}");
+  if (resp.ErrorCode != 0)
+    throw Erro("Falha ao ler " + caminho + " do Mercado Livre: HTTP " +
+               QString::number(resp.StatusCode));
+  return QString::fromUtf8(stream);
+}
+
+QString TIntegracao::getDadosOrderML(const QString& IdOrder) {
+  return GetML("/orders/" + IdNaUrl(IdOrder));
+}
+
+QString TIntegracao::getJsonDadosEnvioML(const QString& IdShipping, bool BillingInfo) {
+  // A shipment without billing data answers 404 to its billing read.
+  return GetML("/shipments/" + IdNaUrl(IdShipping) + (BillingInfo ? "/billing_info" : ""),
+               BillingInfo);
+}
+
+QString TIntegracao::getDadosFaturamentoCompradorML(const QString& IdOrder) {
+  return GetML("/orders/" + IdNaUrl(IdOrder) + "/billing_info", true);
+}
+
+QString TIntegracao::getDadosPackML(const QString& IdPack) {
+  return GetML("/packs/" + IdNaUrl(IdPack));
+}
+
+TDadosEnvio TIntegracao::getDadosEnvioML(const QString& IdShipment) {
+  const ordered_json envio = JsonML(getJsonDadosEnvioML(IdShipment, false), "/shipments");
+  return {JsonStrOr(envio, "tracking_number"), JsonStrOr(envio, "logistic_type"),
+          JsonStrOr(envio, "status"), JsonStrOr(envio, "substatus")};
+}
+
+void TIntegracao::ImportarPedidosML(TDataSet& pQuery) {
+  if (!TemCheckpoint("no ML.")) return;
+  const QDate hoje = Agora().date();
+  const QString de = FDtAlterPedVenda.date().toString("yyyy-MM-dd") + "T00:00:00.000-00:00";
+  const QString ate = hoje.toString("yyyy-MM-dd") + "T23:59:59.000-00:00";
+  const int limite = 50;
+  bool completo = true;
+  for (int pagina = 0;; ++pagina) {
+    if (pagina == kPaginasListagem)
+      throw Erro("A busca de pedidos do Mercado Livre passou de " +
+                 QString::number(kPaginasListagem) + " páginas; continua no próximo ciclo.");
+    QByteArray stream;
+    const THttpResp resp = HttpRequestML(
+        THttpRequestMethod::hmGet,
+        getEndPoint() + "/orders/search?seller=" + IdNaUrl(FSellerIdMercadoLivre) +
+            "&order.status=paid&offset=" + QString::number(pagina * limite) +
+            "&limit=" + QString::number(limite) + "&tags=not_delivered" +
+            "&order.date_last_updated.from=" + de + "&order.date_last_updated.to=" + ate,
+        stream);
+    if (resp.ErrorCode != 0)
+      throw Erro("Falha na busca de pedidos do Mercado Livre: HTTP " +
+                 QString::number(resp.StatusCode));
+    const QString texto = QString::fromUtf8(stream);
+    const ordered_json json = JsonML(texto, "/orders/search");
+    completo = ProcessarJsonPedidoML(pQuery, texto) && completo;
+    const QString display = JsonStr(json, "display");  // a page without it ends the listing
+    if (display != "partial" || JsonValue(json, "results").empty()) break;
+  }
+  if (!completo) {
+    AddLogThread(
+        "Pedidos do Mercado Livre com erro; a data de alteração fica para o próximo ciclo.");
+    return;
+  }
+  FDtAlterPedVenda = QDateTime(hoje, QTime(0, 0));
+  AtuDataAlterPedido(FConnection, FDtAlterPedVenda, FPerfilIntegracao);
+}
+
+bool TIntegracao::ProcessarJsonPedidoML(TDataSet& pQuery, const QString& JSonOrders) {
+  AddLogThread("Processar JSON ML");
+  AddLogThread(JSonOrders);
+  const ordered_json pagina = JsonML(JSonOrders, "/orders/search");
+  if (!JsonHas(pagina, "results") || !JsonValue(pagina, "results").is_array())
+    throw Erro(QStringLiteral("Busca de pedidos do Mercado Livre sem \"results\"."));
+  bool todos = true;
+  for (const ordered_json& resultado : JsonValue(pagina, "results")) {
+    QString identificador = JsonStrOr(resultado, "id");
+    try {
+      const QString pedido = LerNumeroPedido(resultado, "id");
+      const QString pack = JsonStrOr(resultado, "pack_id");
+      const QString envio = JsonStrOr(resultado, "shipping.id");
+      bool cumprido = JsonStrOr(resultado, "fulfilled") == "true";
+      if (!cumprido && !envio.isEmpty())
+        cumprido = JsonStrOr(JsonML(getJsonDadosEnvioML(envio, false), "/shipments/" + envio),
+                             "logistic_type") == "fulfillment";
+      if (cumprido) continue;  // Mercado Livre fulfils it itself
+
+      const QString numero = pack.isEmpty() ? pedido : LerNumeroPedido(resultado, "pack_id");
+      identificador = numero;
+      AddLogThread("Pedido: " + pedido + " Pack: " + pack + " Número: " + numero);
+      if (PedidoJaProcessado(FConnection, numero, FPerfilIntegracao)) {
+        AddLogThread("Já processado");
+        AbrirEPedido(pQuery, FConnection, numero, FPerfilIntegracao);
+        TDataSet membros;
+        AddEPedidoOrders(membros, FConnection, pQuery.Value(0, "ID_PE").toInt(), pedido);
+        continue;
+      }
+      AddLogThread("Não processado");
+      TEPedido novo;
+      novo.Id = getNewGen("ID_E_PEDIDOS", FConnection);
+      novo.Numero = numero;
+      const bool etiquetaPronta = LerPedidoML(resultado, novo);
+      LerItensML(resultado, pack, novo);
+      InserirEPedido(FConnection, novo);
+      if (etiquetaPronta) {
+        TDataSet linha;
+        AbrirEPedido(linha, FConnection, numero, FPerfilIntegracao);
+        DownloadEtiquetaML(numero, envio, linha);
+        ConsultaDadosNFeML(numero, envio, linha);
+      }
+    } catch (const std::exception& e) {
+      LogErro("Importar Pedido", identificador, "Erro ao Adicionar EPedidos: " + MessageOf(e));
+      todos = false;
+    }
+  }
+  return todos;
+}
+
+bool TIntegracao::LerPedidoML(const ordered_json& resultado, TEPedido& p) {
+  const QString idPedido = JsonStr(resultado, "id");
+  const QString envioId = JsonStrOr(resultado, "shipping.id");
+  const ordered_json pedido = JsonML(getDadosOrderML(idPedido), "/orders/" + idPedido);
+  AddLogThread("ShippingID ML: " + envioId);
+
+  ordered_json comprador;
+  ordered_json envio = ordered_json::object();
+  bool usouFaturamento = false;
+  if (!envioId.isEmpty()) {
+    comprador = JsonML(getJsonDadosEnvioML(envioId, true), "/shipments/billing_info");
+    if (!JsonHas(comprador, "receiver")) {
+      AddLogThread("Sem Receiver");
+      comprador = JsonML(getDadosFaturamentoCompradorML(idPedido), "/orders/billing_info");
+      usouFaturamento = true;
+    }
+    envio = JsonML(getJsonDadosEnvioML(envioId, false), "/shipments/" + envioId);
+  } else {
+    comprador = JsonML(getDadosFaturamentoCompradorML(idPedido), "/orders/billing_info");
+  }
+  AddLogThread("Dados Comprador ML");
+  AddLogThread(QString::fromStdString(comprador.dump()));
+
+  p.Integrador = itMercadoLivre;
+  p.Perfil = FPerfilIntegracao;
+  p.DataSinc = Agora();
+  p.DataEmissao = ParseFixedDateTime(JsonStr(pedido, "date_created"));
+  const QString expiracao = JsonStrOr(pedido, "expiration_date");
+  if (!expiracao.isEmpty()) p.EnviarAte = ParseFixedDateTime(expiracao);
+  p.StatusECommerce = JsonStrOr(pedido, "status");
+  p.Email = JsonStrOr(pedido, "buyer.email");
+  p.PrimCodClassDest = envioId;
+  p.SegCodClassDest = JsonStrOr(resultado, "pack_id");
+  QString documento, nome, rastreio;
+  if (!envioId.isEmpty()) {
+    documento = usouFaturamento ? JsonStrOr(comprador, "billing_info.doc_number")
+                                : JsonStrOr(comprador, "receiver.document.value");
+    nome = usouFaturamento ? JsonStrOr(envio, "receiver_address.receiver_name")
+                           : JsonStrOr(comprador, "receiver.name");
+    p.ValorTotal = Numero(envio, "order_cost");
+    p.CustoEntrega =
+        Numero(envio, "shipping_option.list_cost") - Numero(envio, "shipping_option.cost");
+    rastreio = JsonStrOr(envio, "tracking_number");
+    const QString buffering = JsonStrOr(envio, "shipping_option.buffering.date");
+    if (!buffering.isEmpty()) p.EnviarAPartir = ParseFixedDateTime(buffering);
+    p.EtiqStatus = JsonStrOr(envio, "status");
+  } else {
+    documento = JsonStrOr(comprador, "billing_info.doc_number");
+    if (documento.isEmpty()) documento = "ML" + JsonStrOr(pedido, "buyer.id");
+    nome = JsonStrOr(pedido, "buyer.first_name") + " " + JsonStrOr(pedido, "buyer.last_name");
+    p.ValorTotal = Numero(pedido, "total_amount");
+  }
+  p.CnpjCpf = documento;
+  p.Nome = nome;
+  p.TrackingNumber = rastreio;
+  p.ValorReceber = p.ValorTotal - p.CustoEntrega;
+  p.Ordens = {idPedido};
+  const QString sub = JsonStrOr(envio, "substatus");
+  return !envioId.isEmpty() && p.EtiqStatus == "ready_to_ship" &&
+         (sub == "ready_to_print" || sub == "printed");
+}
+
+void TIntegracao::LerItensML(const ordered_json& resultado, const QString& pack, TEPedido& p) {
+  double tarifas = 0;
+  auto ler = [&](const ordered_json& itens) {
+    for (const ordered_json& item : itens) {
+      p.Itens.push_back({JsonStr(item, "item.id"), JsonStrOr(item, "item.seller_sku"),
+                         JsonStrOr(item, "item.variation_id"), Numero(item, "quantity"),
+                         Numero(item, "unit_price"), Numero(item, "full_unit_price")});
+      tarifas += Numero(item, "sale_fee");
+    }
+  };
+  if (!pack.isEmpty()) {
+    const ordered_json dadosPack = JsonML(getDadosPackML(pack), "/packs/" + pack);
+    const ordered_json& membros = Lista(dadosPack, "orders");
+    if (membros.empty()) throw Erro("O pack " + pack + " do Mercado Livre não tem pedidos.");
+    for (const ordered_json& membro : membros) {
+      const QString id = JsonStr(membro, "id");
+      ler(Lista(JsonML(getDadosOrderML(id), "/orders/" + id), "order_items"));
+    }
+  } else {
+    ler(Lista(resultado, "order_items"));
+  }
+  if (tarifas > 0) {
+    p.TarifaECommerce = tarifas;
+    p.ValorReceber -= tarifas;
+  }
+}
+
+}  // namespace norvik

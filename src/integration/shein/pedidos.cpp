@@ -1,0 +1,64 @@
+// Shein orders: the listing in windows of two days through the gateway,
+// in pages, staging each order number.
+#include "common/error.h"
+#include "erp/staging.h"
+#include "integration/gateway/corpo.h"
+#include "integration/gateway/envelope.h"
+#include "integration/integracao.h"
+
+namespace norvik {
+
+TJanela TIntegracao::ImportarJanelaShein() {
+  if (!TemCheckpoint("na Shein.")) return TJanela::Erro;
+  const QDateTime agora = Agora();
+  TJanela resultado = TJanela::Continua;
+  QDateTime fim = FDtAlterPedVenda.addDays(2);
+  if (agora <= fim) {
+    fim = agora;
+    resultado = TJanela::Fim;
+  }
+  // The gateway reads Shein times eleven hours ahead.
+  const QString inicio = FDtAlterPedVenda.addSecs(11 * 3600).toString("yyyy-MM-dd HH:mm:ss");
+  const QString termino = fim.addSecs(11 * 3600).toString("yyyy-MM-dd HH:mm:ss");
+  int pagina = 1;
+  bool mais = true;
+  while (mais) {
+    if (!TokenDaListagem(&TIntegracao::getTokenShein, "Erro ao getTokenShein",
+                         "Erro ao getTokenShein"))
+      return TJanela::Erro;
+    try {
+      const std::optional<ordered_json> resposta =
+          PostarListagem(CorpoJson({{"queryType", "2"},
+                                    {"startTime", TextoJson(inicio)},
+                                    {"endTime", TextoJson(termino)},
+                                    {"page", TextoJson(QString::number(pagina))},
+                                    {"pageSize", TextoJson("30")},
+                                    {"orderStatus", TextoJson("1")}}));
+      if (!resposta) return TJanela::Continua;
+      const TEnvelope envelope = LerEnvelope(itShein, *resposta);
+      if (!envelope.Aceito) {
+        LogErro("Importar Pedido", "", "Erro ao buscar a lista de pedidos: " + envelope.Erro);
+        return TJanela::Continua;
+      }
+      const ordered_json& lista = JsonValue(envelope.Payload, "orderList");
+      if (lista.empty()) {
+        mais = false;
+      } else {
+        for (const auto& pedido : lista) EstagiarPedido(JsonStr(pedido, "orderNo"));
+        ++pagina;
+      }
+    } catch (const std::exception& e) {
+      LogErro("Importar Pedido", "", MessageOf(e));
+      return TJanela::Erro;
+    }
+  }
+  FDtAlterPedVenda = fim;
+  AtuDataAlterPedido(FConnection, FDtAlterPedVenda, FPerfilIntegracao);
+  return resultado;
+}
+
+void TIntegracao::ImportarPedidosShein(TDataSet&) {
+  RepetirJanelas(&TIntegracao::ImportarJanelaShein);
+}
+
+}  // namespace norvik
