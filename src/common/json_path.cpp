@@ -96,6 +96,12 @@ QString JsonStrOr(const ordered_json& root, const QString& path, const QString& 
   return JsonHas(root, path) ? JsonStr(root, path) : fallback;
 }
 
+const ordered_json& JsonArray(const ordered_json& root, const QString& path) {
+  const ordered_json& value = JsonValue(root, path);
+  if (!value.is_array()) ThrowWrongType(path, "a list");
+  return value;
+}
+
 qint64 JsonInt(const ordered_json& root, const QString& path) {
   const ordered_json& value = JsonValue(root, path);
   if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<qint64>();

@@ -35,6 +35,10 @@ QString JsonStr(const ordered_json& root, const QString& path);
 // As JsonStr, but a missing member reads as fallback.
 QString JsonStrOr(const ordered_json& root, const QString& path, const QString& fallback = {});
 
+// The array at path; throws as JsonValue does when there is none, and Erro
+// naming the path when the value is not an array (a null included).
+const ordered_json& JsonArray(const ordered_json& root, const QString& path);
+
 // A whole number: an integer, a float without fraction, or a string holding
 // a decimal integer ("123").
 qint64 JsonInt(const ordered_json& root, const QString& path);

@@ -175,6 +175,10 @@ class TIntegracao {
   // ---- gateway listings (gateway/listagem.cpp)
   // Stages a listed order number once per profile; false when it was known.
   bool EstagiarPedido(const QString& numero);
+  // Stages the order numbers at campo of each element of a listing page. A
+  // number that can never be staged gets its error entry and is passed over;
+  // false when one could not be stored (the checkpoint must stay).
+  bool EstagiarPedidos(const ordered_json& lista, const QString& campo);
 
   // ---- order listing and staging, one file per marketplace
   // (shopee/pedidos.cpp, shein/pedidos.cpp, tiktok/pedidos.cpp,

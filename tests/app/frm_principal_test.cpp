@@ -11,7 +11,7 @@
 
 #include "app/frm_log.h"
 #include "app/frm_principal.h"
-#include "app/fuso_horario.h"
+#include "support/fuso_horario.h"
 #include "support/engine_fixture.h"
 #include "log/text_log.h"
 #include "platform/message_box.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/fuso_horario.h"
+#include "support/fuso_horario.h"
 #include "app/log_query.h"
 
 using namespace norvik;

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "support/engine_fixture.h"
 #include "log/notificacoes.h"
+#include "support/engine_fixture.h"
 
 using namespace norvik;
 
@@ -51,10 +51,10 @@ TEST_F(Filters, ImportFilterTakesUnconvertedOrdersUpToTheLimit) {
   InsertPedido(12, 8, itShopee);
   engine->SetPerfilIntegracao(7);
   EXPECT_EQ(Selected("Filtrar Pedidos"), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
-  SetParam("LIMITE_PEDIDOS_CONSULTAS", "5");
+  SetParametroMP("LIMITE_PEDIDOS_CONSULTAS", "5");
   engine->SetPerfilIntegracao(7);
   EXPECT_EQ(Selected("Filtrar Pedidos").size(), 5u);
-  SetParam("LIMITE_PEDIDOS_CONSULTAS", "30");
+  SetParametroMP("LIMITE_PEDIDOS_CONSULTAS", "30");
   engine->SetPerfilIntegracao(7);
   // An unknown operation gives the profile's rows unfiltered.
   EXPECT_EQ(Selected("Operação Inexistente").size(), 11u);
@@ -191,12 +191,12 @@ TEST_F(Filters, TotalsPerProfileAndForAll) {
   EXPECT_TRUE(dir.read("SQL/Monitor_sqlTotalizarPedidos.sql").startsWith("SELECT COUNT(ID_PI)"));
   EXPECT_TRUE(fila.Vazia());
 
-  SetParam("EXIBIR_NOTIFICACOES", "N");
+  SetParametroMP("EXIBIR_NOTIFICACOES", "N");
   engine->TotalizarPedidos(db, 1, true);
   test::DrainMainThread();
   EXPECT_TRUE(fila.Vazia());
   // All profiles together have no description to title a notification.
-  SetParam("EXIBIR_NOTIFICACOES", "S");
+  SetParametroMP("EXIBIR_NOTIFICACOES", "S");
   engine->TotalizarPedidos(db, 0, true);
   const QStringList lines = EngineLines();
   EXPECT_TRUE(!lines.isEmpty() && lines.last().startsWith("Totalizar Pedidos: "))

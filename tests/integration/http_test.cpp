@@ -1,7 +1,7 @@
 #include "common/error.h"
 #include "integration/gateway/envelope.h"
-#include "support/simulated_engine.h"
 #include "platform/codepage.h"
+#include "support/simulated_engine.h"
 
 using namespace norvik;
 

@@ -1,6 +1,7 @@
 // Listing and staging of new orders, against the simulator's gateway and
 // SkyHub over HTTPS and a real ERP database.
 #include "common/error.h"
+#include "support/fuso_horario.h"
 #include "support/simulated_engine.h"
 
 using namespace norvik;
@@ -46,10 +47,33 @@ class Import : public test::SimulatedEngine {
     return R"({"pageSize": "100", "offset": "", "timeFrom": ")" + Unix(de) + R"(", "timeTo": ")" +
            Unix(ate) + R"(" })";
   }
+  // A SkyHub queue document.
+  static std::string SkyHubDoc(const std::string& code, const std::string& nome = "Ana",
+                               const std::string& itens = "[]") {
+    return R"({"code":")" + code + R"(","placed_at":"2026-12-11T10:00:00","customer":{"name":")" +
+           nome +
+           R"(","email":"","vat_number":""},"total_ordered":"5","discount":"0","shipping_cost":"0","items":)" +
+           itens + "}";
+  }
 };
+
+// The time-window listings, run in UTC and in UTC-3.
+class ImportInZone : public Import, public ::testing::WithParamInterface<const char*> {
+ protected:
+  std::unique_ptr<test::FusoHorario> fuso;
+  void SetUp() override {
+    fuso = std::make_unique<test::FusoHorario>(GetParam());
+    Import::SetUp();
+  }
+  void TearDown() override {
+    Import::TearDown();
+    fuso.reset();
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Zones, ImportInZone, ::testing::Values("UTC0", "<-03>3"));
 }  // namespace
 
-TEST_F(Import, ShopeeCatchesUpInFifteenDayWindows) {
+TEST_P(ImportInZone, ShopeeCatchesUpInFifteenDayWindows) {
   const QDateTime checkpoint = now.addDays(-40);
   Profile(3, itShopee, checkpoint);
   sim->On("POST", kPedido)
@@ -126,7 +150,7 @@ TEST_F(Import, ShopeeRefusalsKeepTheCheckpoint) {
   }
 }
 
-TEST_F(Import, SheinWindowsOfTwoDaysShiftedElevenHours) {
+TEST_P(ImportInZone, SheinWindowsOfTwoDaysShiftedElevenHours) {
   const QDateTime checkpoint = now.addDays(-5);
   Profile(4, itShein, checkpoint);
   sim->On("POST", kPedido).Reply(200, R"({"msg":"OK","info":{"orderList":[]}})");
@@ -153,7 +177,7 @@ TEST_F(Import, SheinWindowsOfTwoDaysShiftedElevenHours) {
   EXPECT_EQ(Checkpoint(4), now);
 }
 
-TEST_F(Import, TikTokFollowsPageTokensAndMovesToToday) {
+TEST_P(ImportInZone, TikTokFollowsPageTokensAndMovesToToday) {
   Profile(5, itTiktok, now.addDays(-3));
   sim->On("POST", kPedido)
       .WhenBodyContains(R"("next_page": "p2")")
@@ -242,4 +266,131 @@ TEST_F(Import, ATokenFailureIsLoggedWithItsPrefix) {
   EXPECT_TRUE(entries.last().startsWith("4|Importar Pedido||E|Erro no GetTokenShein: "))
       << entries.last().toStdString();
   EXPECT_TRUE(sim->RequestsTo(kPedido).empty());
+}
+
+// A reply without the members its listing needs, or a listing that never
+// ends, is a failed window: logged, bounded, the checkpoint stays.
+TEST_F(Import, GatewayRepliesWithoutTheirMembersKeepTheCheckpoint) {
+  const struct {
+    const char* name;
+    int integrador;
+    const char* reply;
+    size_t requests;
+  } cases[] = {
+      {"Shopee response null", itShopee, R"({"message":"","response":null})", 3},
+      {"Shopee without order list", itShopee, R"({"message":"","response":{"more":false}})", 3},
+      {"Shopee more without cursor", itShopee,
+       R"({"message":"","response":{"order_list":[],"more":true}})", 3},
+      {"Shopee repeated cursor", itShopee,
+       R"({"message":"","response":{"order_list":[{"order_sn":"S1"}],"more":true,"next_cursor":"c1"}})",
+       6},
+      {"TikTok data null", itTiktok, R"({"message":"Success","data":null})", 1},
+      {"TikTok orders null", itTiktok, R"({"message":"Success","data":{"orders":null}})", 1},
+      {"TikTok repeated token", itTiktok,
+       R"({"message":"Success","data":{"orders":[{"id":"T1"}],"next_page_token":"p2"}})", 2},
+      {"Shein order list null", itShein, R"({"msg":"OK","info":{"orderList":null}})", 1},
+      {"Shein list never empty", itShein, R"({"msg":"OK","info":{"orderList":[{"orderNo":"G1"}]}})",
+       200},
+  };
+  const QDateTime checkpoint = now.addDays(-1);
+  int perfil = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim->Reset();
+    Profile(++perfil, c.integrador, checkpoint);
+    sim->On("POST", kPedido).Reply(200, c.reply);
+    const qsizetype antes = Entries().size();
+    engine->ImportarPedidosECommerce(pedidos);
+    EXPECT_EQ(sim->RequestsTo(kPedido).size(), c.requests);
+    EXPECT_EQ(Checkpoint(perfil), checkpoint);
+    const QStringList entries = Entries().mid(antes);
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.last().startsWith(QString::number(perfil) + "|Importar Pedido||E|"))
+        << entries.last().toStdString();
+  }
+}
+
+// An order number is text or an integer that the ERP stores unchanged;
+// anything else is refused with its entry, never staged under another number.
+TEST_F(Import, OrderNumbersTheErpCannotKeepAreRefused) {
+  Profile(3, itShopee, now.addDays(-1));
+  // Gateway replies are Windows-1252 bytes: characters beyond it arrive as
+  // JSON escapes.
+  const std::string longo(51, 'N');
+  sim->On("POST", kPedido)
+      .Reply(
+          200,
+          R"({"message":"","response":{"more":false,"order_list":[)"
+          R"({"order_sn":true},{"order_sn":""},{"order_sn":null},{},{"order_sn":1.5},)"
+          R"({"order_sn":"A\u0081"},{"order_sn":"X\ud83d\ude001"},{"order_sn":"X\ud83d\ude002"},{"order_sn":")" +
+              longo +
+              R"("},{"order_sn":"OK1"},{"order_sn":12345},{"order_sn":"A\u00e7\u00e3o"}]}})");
+  engine->ImportarPedidosECommerce(pedidos);
+  EXPECT_EQ(Staged(3), (QStringList{"OK1", "12345", "Ação"}));
+  int recusados = 0;
+  for (const QString& e : Entries())
+    if (e.startsWith("3|Importar Pedido||E|") && e.contains("Pedido recusado")) ++recusados;
+  EXPECT_EQ(recusados, 9);
+  EXPECT_EQ(Checkpoint(3), QDateTime(now.toUTC().date(), now.toUTC().time()));
+}
+
+// A SkyHub document that can never be staged is kept whole in an error entry
+// and acknowledged; the order behind it arrives.
+TEST_F(Import, ASkyHubPoisonDocumentIsKeptAndTheQueueMoves) {
+  const struct {
+    const char* name;
+    std::string code;
+    std::string doc;
+  } cases[] = {
+      {"null item", "SKY-P1", SkyHubDoc("SKY-P1", "Ana", "[null]")},
+      {"items null", "SKY-P2", SkyHubDoc("SKY-P2", "Ana", "null")},
+      {"name longer than its column", "SKY-P3", SkyHubDoc("SKY-P3", std::string(101, 'x'))},
+      // The row goes in, its line does not: neither stays.
+      {"product code longer than its column", "SKY-P4",
+       SkyHubDoc("SKY-P4", "Ana",
+                 R"([{"id":")" + std::string(61, 'p') +
+                     R"(","qty":"1","special_price":"1","original_price":"1"}])")},
+      {"undefined code point in the code", "SKY-\xc2\x81", SkyHubDoc("SKY-\\u0081")},
+  };
+  int perfil = 30;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim->Reset();
+    Profile(++perfil, itSkyHub, now.addDays(-1));
+    sim->On("GET", "/skyhub/queues/orders").Reply(200, "");
+    sim->On("GET", "/skyhub/queues/orders").Times(1).Reply(200, SkyHubDoc("SKY-G"));
+    sim->On("GET", "/skyhub/queues/orders").Times(1).Reply(200, c.doc);
+    sim->On("DELETE", "/skyhub/queues/orders/" + c.code).Reply(200, "");
+    sim->On("DELETE", "/skyhub/queues/orders/SKY-G").Reply(200, "");
+    const qsizetype antes = Entries().size();
+    engine->ImportarPedidosECommerce(pedidos);
+    EXPECT_EQ(Staged(perfil), QStringList{"SKY-G"});
+    EXPECT_EQ(sim->RequestsTo("/skyhub/queues/orders/" + c.code).size(), 1u);
+    EXPECT_EQ(sim->RequestsTo("/skyhub/queues/orders/SKY-G").size(), 1u);
+    const QStringList entries = Entries().mid(antes);
+    const QString prefixo =
+        QString::number(perfil) + "|Importar Pedido|" + QString::fromStdString(c.code) + "|E|";
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const QString& e) {
+      return e.startsWith(prefixo) && e.contains(QString::fromStdString(c.doc));
+    })) << entries.join('\n').toStdString();
+  }
+}
+
+// Codes go into the acknowledgement URL percent-encoded: the right order
+// leaves the queue.
+TEST_F(Import, SkyHubCodesArePercentEncodedInTheAcknowledgement) {
+  int perfil = 40;
+  for (const std::string code : {"X#y", "A B", "S/1?x=1"}) {
+    SCOPED_TRACE(code);
+    sim->Reset();
+    Profile(++perfil, itSkyHub, now.addDays(-1));
+    sim->On("GET", "/skyhub/queues/orders").Reply(200, "");
+    sim->On("GET", "/skyhub/queues/orders").Times(1).Reply(200, SkyHubDoc(code));
+    sim->On("DELETE", "/skyhub/queues/orders/" + code).Reply(200, "");
+    engine->ImportarPedidosECommerce(pedidos);
+    EXPECT_EQ(Staged(perfil), QStringList{QString::fromStdString(code)});
+    const auto acks = sim->RequestsTo("/skyhub/queues/orders/" + code);
+    ASSERT_EQ(acks.size(), 1u);
+    EXPECT_EQ(acks[0].method, "DELETE");
+  }
 }

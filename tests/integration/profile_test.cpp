@@ -98,7 +98,7 @@ TEST_F(Profile, ValidationCases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     dir.write("MonitorLog/engine.log", "");
-    SetParam("ESTOQUE_UNIFICADO", c.unificado);
+    SetParametroMP("ESTOQUE_UNIFICADO", c.unificado);
     InsertProfile(++id, c.integrador, c.overrides);
     engine->SetPerfilIntegracao(id);
     EXPECT_EQ(engine->GetPerfilValido(), c.valido);
@@ -113,7 +113,7 @@ TEST_F(Profile, SendLevelsAndTheLimitOfOrders) {
   EXPECT_EQ(engine->FNiveisEnvioProd, 2);  // Shopee's default
   engine->SetPerfilIntegracao(2);
   EXPECT_EQ(engine->FNiveisEnvioProd, 0);
-  SetParam("ESTOQUE_UNIFICADO", "S");
+  SetParametroMP("ESTOQUE_UNIFICADO", "S");
   engine->SetPerfilIntegracao(2);
   EXPECT_EQ(engine->FNiveisEnvioProd, 2);  // the group's level, 2 when the group has none
   EXPECT_TRUE(engine->EstoqueUnificado());
@@ -124,7 +124,7 @@ TEST_F(Profile, SendLevelsAndTheLimitOfOrders) {
   } limites[] = {{"0", 1}, {"-5", 1}, {"12", 12}};
   for (const auto& c : limites) {
     SCOPED_TRACE(c.valor);
-    SetParam("LIMITE_PEDIDOS_CONSULTAS", c.valor);
+    SetParametroMP("LIMITE_PEDIDOS_CONSULTAS", c.valor);
     engine->SetPerfilIntegracao(2);
     EXPECT_EQ(engine->LimitePedidosConsultas(), c.limite);
     EXPECT_TRUE(engine->GetPerfilValido());
@@ -133,7 +133,7 @@ TEST_F(Profile, SendLevelsAndTheLimitOfOrders) {
 
 TEST_F(Profile, AnUnreadableLimitMakesTheProfileInvalidWithItsError) {
   InsertProfile(7, itShein);
-  SetParam("LIMITE_PEDIDOS_CONSULTAS", "abc");
+  SetParametroMP("LIMITE_PEDIDOS_CONSULTAS", "abc");
   engine->SetPerfilIntegracao(7);
   EXPECT_FALSE(engine->GetPerfilValido());
   const QString error = "'abc' is not a valid integer value";
@@ -177,7 +177,7 @@ TEST_F(Profile, LabelTypeDefaultsByIntegrator) {
 
 TEST_F(Profile, AWorkerThreadsParameterLookupRunsOnTheMainThread) {
   InsertProfile(7, itShein);
-  SetParam("LIMITE_PEDIDOS_CONSULTAS", "17");
+  SetParametroMP("LIMITE_PEDIDOS_CONSULTAS", "17");
   bool valido = false;
   int limite = 0;
   const QString path = dir.file("erp.fdb");

@@ -57,7 +57,7 @@ class EngineFixture : public ::testing::Test {
 
   void Exec(const QString& sql) { ExecSql(db, sql); }
 
-  void SetParam(const QString& key, const QString& value) {
+  void SetParametroMP(const QString& key, const QString& value) {
     ExecSql(
         db,
         "UPDATE OR INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES ('NORVIK_MP', :K, :V) "

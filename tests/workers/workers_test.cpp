@@ -23,7 +23,7 @@ class Workers : public test::EngineFixture {
   void SetUp() override {
     EngineFixture::SetUp();
     SetFilaNotificacao(&fila);
-    SetParam("THREAD_INTERVALO", "1");
+    SetParametroMP("THREAD_INTERVALO", "1");
     InsertProfile(7, itShopee, {{"ENVIAR_NFE_PI", "N"}});
     InsertProfile(8, itShopee, {{"TOKEN_ACESSO_PI", QVariant()}});  // invalid
   }
@@ -130,7 +130,7 @@ TEST_F(Workers, TheOrderWorkerImportsConvertsCountsAndTotals) {
 }
 
 TEST_F(Workers, WithoutNotificationsTheOrderWorkerCountsNothing) {
-  SetParam("EXIBIR_NOTIFICACOES", "N");
+  SetParametroMP("EXIBIR_NOTIFICACOES", "N");
   Exec("UPDATE E_PERFIL_INTEGRACAO SET STATUS_PI = 'I' WHERE ID_PI = 8");
   const QString log = dir.file("MonitorLog/pedido.log");
   TThreadPedido worker(log);
@@ -226,7 +226,7 @@ TEST_F(Workers, IntervalValues) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.valor.toString().toStdString());
     Exec("DELETE FROM PARAM WHERE PARAM_PA = 'THREAD_INTERVALO'");
-    if (c.valor.isValid()) SetParam("THREAD_INTERVALO", c.valor.toString());
+    if (c.valor.isValid()) SetParametroMP("THREAD_INTERVALO", c.valor.toString());
     dir.write("MonitorLog/intervalo.log", "");
     EXPECT_EQ(worker.IntervaloMinutos(), c.minutos);
     EXPECT_EQ(!Lines(dir.file("MonitorLog/intervalo.log")).isEmpty(), c.logged);
@@ -235,7 +235,7 @@ TEST_F(Workers, IntervalValues) {
 }
 
 TEST_F(Workers, BothWorkersPassRepeatedlyAndStopPromptly) {
-  SetParam("THREAD_INTERVALO", "0");  // passes back to back
+  SetParametroMP("THREAD_INTERVALO", "0");  // passes back to back
   TThreadPedido pedido(dir.file("MonitorLog/pedido.log"));
   TThreadAtualizacao atualizacao(dir.file("MonitorLog/atualizacao.log"));
   Record(pedido);

@@ -5,9 +5,44 @@
 #include "common/error.h"
 #include "erp/staging.h"
 #include "integration/integracao.h"
+#include "integration/numero_pedido.h"
 #include "platform/codepage.h"
 
 namespace norvik {
+
+void TPaginas::Proxima(const QString& nome) {
+  if (nome.isEmpty())
+    throw Erro(QStringLiteral("A listagem indica mais páginas sem dizer qual é a próxima."));
+  if (vistos_.contains(nome))
+    throw Erro("A listagem repetiu a página \"" + nome + "\"; continua no próximo ciclo.");
+  if (++paginas_ > kPaginasListagem)
+    throw Erro("A listagem passou de " + QString::number(kPaginasListagem) +
+               " páginas; continua no próximo ciclo.");
+  vistos_.insert(nome);
+}
+
+bool TIntegracao::EstagiarPedidos(const ordered_json& lista, const QString& campo) {
+  bool todos = true;
+  for (const ordered_json& item : lista) {
+    QString numero;
+    try {
+      numero = LerNumeroPedido(item, campo);
+    } catch (const Erro& e) {
+      // Never stageable as it is: kept in the entry, passed over.
+      LogErro("Importar Pedido", "",
+              e.message() + " Pedido recusado: " + QString::fromStdString(item.dump()));
+      continue;
+    }
+    AddLogThread("AddEPedidos: " + numero);
+    try {
+      EstagiarPedido(numero);
+    } catch (const std::exception& e) {
+      LogErro("Importar Pedido", numero, "Erro ao inserir o pedido: " + MessageOf(e));
+      todos = false;
+    }
+  }
+  return todos;
+}
 
 bool TIntegracao::EstagiarPedido(const QString& numero) {
   if (PedidoJaProcessado(FConnection, numero, FPerfilIntegracao)) return false;

@@ -1,5 +1,8 @@
 #pragma once
-// What the gateway listings share.
+// What the listings share: their bounds.
+
+#include <QSet>
+#include <QString>
 
 namespace norvik {
 
@@ -10,7 +13,22 @@ constexpr int kTentativasListagem = 3;
 
 // A listing reads at most this many pages per window (a SkyHub pass, this
 // many queue documents): a peer that never ends its listing must not hold the
-// worker. A cursor or page token that comes back unchanged ends it at once.
+// worker.
 constexpr int kPaginasListagem = 200;
+
+// The pages of one listing, each named by its cursor, page token or number.
+// The first page (the empty cursor) is counted on construction.
+class TPaginas {
+ public:
+  TPaginas() { vistos_.insert(QString()); }
+  // Counts the next page; raises Erro when it has no name, was asked for
+  // before (a peer repeating its cursor would never end) or passes
+  // kPaginasListagem.
+  void Proxima(const QString& nome);
+
+ private:
+  int paginas_ = 1;
+  QSet<QString> vistos_;
+};
 
 }  // namespace norvik

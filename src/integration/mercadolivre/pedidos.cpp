@@ -27,12 +27,6 @@ ordered_json JsonML(const QString& texto, const QString& caminho) {
   }
 }
 
-// The members of a document that must be a list (a null is none).
-const ordered_json& Lista(const ordered_json& json, const QString& path) {
-  const ordered_json& valor = JsonValue(json, path);
-  if (!valor.is_array()) throw Erro("'" + path + "' não é uma lista.");
-  return valor;
-}
 }  // namespace
 
 QString TIntegracao::GetML(const QString& caminho, bool vazioSe404) {
@@ -76,10 +70,9 @@ void TIntegracao::ImportarPedidosML(TDataSet& pQuery) {
   const QString ate = hoje.toString("yyyy-MM-dd") + "T23:59:59.000-00:00";
   const int limite = 50;
   bool completo = true;
+  TPaginas paginas;
   for (int pagina = 0;; ++pagina) {
-    if (pagina == kPaginasListagem)
-      throw Erro("A busca de pedidos do Mercado Livre passou de " +
-                 QString::number(kPaginasListagem) + " páginas; continua no próximo ciclo.");
+    if (pagina > 0) paginas.Proxima(QString::number(pagina));
     QByteArray stream;
     const THttpResp resp = HttpRequestML(
         THttpRequestMethod::hmGet,
@@ -110,10 +103,8 @@ bool TIntegracao::ProcessarJsonPedidoML(TDataSet& pQuery, const QString& JSonOrd
   AddLogThread("Processar JSON ML");
   AddLogThread(JSonOrders);
   const ordered_json pagina = JsonML(JSonOrders, "/orders/search");
-  if (!JsonHas(pagina, "results") || !JsonValue(pagina, "results").is_array())
-    throw Erro(QStringLiteral("Busca de pedidos do Mercado Livre sem \"results\"."));
   bool todos = true;
-  for (const ordered_json& resultado : JsonValue(pagina, "results")) {
+  for (const ordered_json& resultado : JsonArray(pagina, "results")) {
     QString identificador = JsonStrOr(resultado, "id");
     try {
       const QString pedido = LerNumeroPedido(resultado, "id");
@@ -230,14 +221,14 @@ void TIntegracao::LerItensML(const ordered_json& resultado, const QString& pack,
   };
   if (!pack.isEmpty()) {
     const ordered_json dadosPack = JsonML(getDadosPackML(pack), "/packs/" + pack);
-    const ordered_json& membros = Lista(dadosPack, "orders");
+    const ordered_json& membros = JsonArray(dadosPack, "orders");
     if (membros.empty()) throw Erro("O pack " + pack + " do Mercado Livre não tem pedidos.");
     for (const ordered_json& membro : membros) {
       const QString id = JsonStr(membro, "id");
-      ler(Lista(JsonML(getDadosOrderML(id), "/orders/" + id), "order_items"));
+      ler(JsonArray(JsonML(getDadosOrderML(id), "/orders/" + id), "order_items"));
     }
   } else {
-    ler(Lista(resultado, "order_items"));
+    ler(JsonArray(resultado, "order_items"));
   }
   if (tarifas > 0) {
     p.TarifaECommerce = tarifas;

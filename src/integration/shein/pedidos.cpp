@@ -4,6 +4,7 @@
 #include "erp/staging.h"
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/envelope.h"
+#include "integration/gateway/listagem.h"
 #include "integration/integracao.h"
 
 namespace norvik {
@@ -20,13 +21,14 @@ TJanela TIntegracao::ImportarJanelaShein() {
   // The gateway reads Shein times eleven hours ahead.
   const QString inicio = FDtAlterPedVenda.addSecs(11 * 3600).toString("yyyy-MM-dd HH:mm:ss");
   const QString termino = fim.addSecs(11 * 3600).toString("yyyy-MM-dd HH:mm:ss");
-  int pagina = 1;
-  bool mais = true;
-  while (mais) {
+  TPaginas paginas;
+  bool completo = true;
+  for (int pagina = 1;; ++pagina) {
     if (!TokenDaListagem(&TIntegracao::getTokenShein, "Erro ao getTokenShein",
                          "Erro ao getTokenShein"))
       return TJanela::Erro;
     try {
+      if (pagina > 1) paginas.Proxima(QString::number(pagina));
       const std::optional<ordered_json> resposta =
           PostarListagem(CorpoJson({{"queryType", "2"},
                                     {"startTime", TextoJson(inicio)},
@@ -40,18 +42,15 @@ TJanela TIntegracao::ImportarJanelaShein() {
         LogErro("Importar Pedido", "", "Erro ao buscar a lista de pedidos: " + envelope.Erro);
         return TJanela::Continua;
       }
-      const ordered_json& lista = JsonValue(envelope.Payload, "orderList");
-      if (lista.empty()) {
-        mais = false;
-      } else {
-        for (const auto& pedido : lista) EstagiarPedido(JsonStr(pedido, "orderNo"));
-        ++pagina;
-      }
+      const ordered_json& lista = JsonArray(envelope.Payload, "orderList");
+      if (lista.empty()) break;
+      completo = EstagiarPedidos(lista, "orderNo") && completo;
     } catch (const std::exception& e) {
       LogErro("Importar Pedido", "", MessageOf(e));
       return TJanela::Erro;
     }
   }
+  if (!completo) return TJanela::Continua;
   FDtAlterPedVenda = fim;
   AtuDataAlterPedido(FConnection, FDtAlterPedVenda, FPerfilIntegracao);
   return resultado;

@@ -4,22 +4,25 @@
 #include "erp/staging.h"
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/envelope.h"
+#include "integration/gateway/listagem.h"
 #include "integration/integracao.h"
 
 namespace norvik {
 
 TJanela TIntegracao::ImportarJanelaShopee() {
   if (!TemCheckpoint("na Shopee.")) return TJanela::Erro;
-  const QDateTime agoraUtc = QDateTime(Agora().toUTC().date(), Agora().toUTC().time());
+  const QDateTime utc = Agora().toUTC();
+  const QDateTime agoraUtc(utc.date(), utc.time());
   TJanela resultado = TJanela::Continua;
   QDateTime fim = FDtAlterPedVenda.addDays(15);
   if (fim >= agoraUtc) {
     fim = agoraUtc;
     resultado = TJanela::Fim;
   }
+  TPaginas paginas;
   QString cursor;
-  bool mais = true;
-  while (mais) {
+  bool completo = true;
+  for (;;) {
     if (!TokenDaListagem(&TIntegracao::getTokenShopee, "Erro ao getTokenShopee",
                          "Erro no GetTokenShopee"))
       return TJanela::Erro;
@@ -42,17 +45,20 @@ TJanela TIntegracao::ImportarJanelaShopee() {
         LogErro("Importar Pedido", "", JsonStr(*resposta, "error_description"));
       return TJanela::Continua;
     }
-    const ordered_json& dados = envelope.Payload;
-    if (JsonHas(dados, "order_list")) {
-      for (const auto& pedido : JsonValue(dados, "order_list")) {
-        const QString numero = JsonStr(pedido, "order_sn");
-        AddLogThread("AddEPedidos: " + numero);
-        EstagiarPedido(numero);
-      }
+    // A reply without its order list, or one that says there is more
+    // without saying where, is a failed window: the checkpoint stays.
+    try {
+      const ordered_json& dados = envelope.Payload;
+      completo = EstagiarPedidos(JsonArray(dados, "order_list"), "order_sn") && completo;
+      if (JsonStrOr(dados, "more") != "true") break;
+      cursor = JsonStrOr(dados, "next_cursor");
+      paginas.Proxima(cursor);
+    } catch (const std::exception& e) {
+      LogErro("Importar Pedido", "", "Erro na listagem de pedidos da Shopee: " + MessageOf(e));
+      return TJanela::Continua;
     }
-    mais = JsonStrOr(dados, "more") == "true";
-    cursor = JsonStrOr(dados, "next_cursor");
   }
+  if (!completo) return TJanela::Continua;
   FDtAlterPedVenda = fim;
   AtuDataAlterPedido(FConnection, FDtAlterPedVenda, FPerfilIntegracao);
   return resultado;

@@ -1,11 +1,15 @@
 // SkyHub orders: reading the order queue, staging each new order with its
-// lines and acknowledging it.
+// lines and acknowledging it once its transaction committed. A document that
+// can never be staged is kept whole in an error entry and acknowledged, so
+// that the orders behind it arrive.
 #include "common/datetime.h"
 #include "common/error.h"
 #include "common/numbers.h"
+#include "common/text.h"
 #include "erp/staging.h"
 #include "integration/gateway/listagem.h"
 #include "integration/integracao.h"
+#include "integration/numero_pedido.h"
 
 namespace norvik {
 
@@ -13,7 +17,7 @@ void TIntegracao::ImportarPedidosSkyHub(TDataSet& pQuery) {
   const QString fila = getEndPoint() + "/queues/orders";
   QString anterior;
   int repeticoes = 0;
-  for (;;) {
+  for (int documentos = 0; documentos < kPaginasListagem; ++documentos) {
     QByteArray stream;
     HttpRequestSkyHub(THttpRequestMethod::hmGet, fila, stream);
     const QString documento = QString::fromUtf8(stream);
@@ -26,46 +30,68 @@ void TIntegracao::ImportarPedidosSkyHub(TDataSet& pQuery) {
       throw Erro("O pedido " + codigo + " continua na fila da SkyHub após a confirmação.");
     anterior = codigo;
   }
+  AddLogThread("Fila de pedidos da SkyHub: " + QString::number(kPaginasListagem) +
+               " pedidos lidos; o restante fica para o próximo ciclo.");
 }
 
 QString TIntegracao::ProcessarJsonPedidoSkyHub(TDataSet& pQuery, const QString& documento) {
   ordered_json json;
   try {
     json = ParseJson(documento);
-  } catch (const Erro& e) {
-    throw Erro("Pedido SkyHub ilegível: " + e.message());
+  } catch (const Erro&) {
+    json = ordered_json();
   }
-  const QString codigo = JsonStrOr(json, "code");
+  // The code as the queue knows it, to acknowledge the document by.
+  const ordered_json* code = json.is_object() ? JsonFind(json, "code") : nullptr;
+  const QString naFila =
+      code && (code->is_string() || code->is_number_integer()) ? JsonStr(json, "code") : QString();
   // Neither staged nor acknowledged; the pass ends here rather than read the
   // same document from the head of the queue again and again.
-  if (codigo.isEmpty()) throw Erro(QStringLiteral("Pedido SkyHub sem \"code\"."));
-  if (!PedidoJaProcessado(FConnection, codigo, FPerfilIntegracao)) {
+  if (naFila.isEmpty())
+    throw Erro("Pedido SkyHub sem \"code\" legível; continua na fila: " + documento);
+  auto recusar = [&](const std::exception& e) {
+    LogErro("Importar Pedido", naFila,
+            "Pedido SkyHub não importado (" + MessageOf(e) +
+                "); confirmado na fila para não a bloquear. Documento: " + documento);
+  };
+  QString codigo;
+  try {
+    codigo = LerNumeroPedido(json, "code");
+  } catch (const Erro& e) {
+    recusar(e);
+  }
+  // A database that cannot answer ends the pass: the order stays queued.
+  if (!codigo.isEmpty() && !PedidoJaProcessado(FConnection, codigo, FPerfilIntegracao)) {
     TEPedido pedido;
     pedido.Id = getNewGen("ID_E_PEDIDOS", FConnection);
-    pedido.Integrador = itSkyHub;
-    pedido.Perfil = FPerfilIntegracao;
-    pedido.Numero = codigo;
-    pedido.DataSinc = Agora();
-    pedido.DataEmissao = ParseFixedDateTime(JsonStr(json, "placed_at"));
-    pedido.ConteudoOrig = documento;
-    pedido.CnpjCpf = JsonStr(json, "customer.vat_number");
-    pedido.Nome = JsonStr(json, "customer.name");
-    pedido.Email = JsonStr(json, "customer.email");
-    pedido.ValorTotal = pedido.ValorReceber = ParseDotDecimal(JsonStr(json, "total_ordered"));
-    pedido.ValorDescto = ParseDotDecimal(JsonStr(json, "discount"));
-    pedido.CustoEntrega = ParseDotDecimal(JsonStr(json, "shipping_cost"));
-    for (const auto& item : JsonValue(json, "items"))
-      pedido.Itens.push_back({JsonStr(item, "id"), QVariant(), QVariant(),
-                              ParseDotDecimal(JsonStr(item, "qty")),
-                              ParseDotDecimal(JsonStr(item, "special_price")),
-                              ParseDotDecimal(JsonStr(item, "original_price"))});
-    InserirEPedido(FConnection, pedido);
-    AbrirEPedidosItens(pQuery, FConnection, static_cast<int>(pedido.Id), FPerfilIntegracao);
+    try {
+      pedido.Integrador = itSkyHub;
+      pedido.Perfil = FPerfilIntegracao;
+      pedido.Numero = codigo;
+      pedido.DataSinc = Agora();
+      pedido.DataEmissao = ParseFixedDateTime(JsonStr(json, "placed_at"));
+      pedido.ConteudoOrig = documento;
+      pedido.CnpjCpf = JsonStr(json, "customer.vat_number");
+      pedido.Nome = JsonStr(json, "customer.name");
+      pedido.Email = JsonStr(json, "customer.email");
+      pedido.ValorTotal = pedido.ValorReceber = ParseDotDecimal(JsonStr(json, "total_ordered"));
+      pedido.ValorDescto = ParseDotDecimal(JsonStr(json, "discount"));
+      pedido.CustoEntrega = ParseDotDecimal(JsonStr(json, "shipping_cost"));
+      for (const auto& item : JsonArray(json, "items"))
+        pedido.Itens.push_back({JsonStr(item, "id"), QVariant(), QVariant(),
+                                ParseDotDecimal(JsonStr(item, "qty")),
+                                ParseDotDecimal(JsonStr(item, "special_price")),
+                                ParseDotDecimal(JsonStr(item, "original_price"))});
+      InserirEPedido(FConnection, pedido);
+      AbrirEPedidosItens(pQuery, FConnection, static_cast<int>(pedido.Id), FPerfilIntegracao);
+    } catch (const std::exception& e) {
+      recusar(e);
+    }
   }
   QByteArray vazio;
-  HttpRequestSkyHub(THttpRequestMethod::hmDelete, getEndPoint() + "/queues/orders/" + codigo,
-                    vazio);
-  return codigo;
+  HttpRequestSkyHub(THttpRequestMethod::hmDelete,
+                    getEndPoint() + "/queues/orders/" + IdNaUrl(naFila), vazio);
+  return naFila;
 }
 
 }  // namespace norvik

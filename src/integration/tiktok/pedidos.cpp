@@ -4,16 +4,19 @@
 #include "erp/staging.h"
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/envelope.h"
+#include "integration/gateway/listagem.h"
 #include "integration/integracao.h"
 
 namespace norvik {
 
 void TIntegracao::ImportarPedidosTiktok(TDataSet&) {
   if (!TemCheckpoint("no Tiktok.")) return;
+  const QDateTime agora = Agora();
   const QString desde = QString::number(UnixComoUtc(FDtAlterPedVenda));
+  TPaginas paginas;
   QString proxima;
-  bool mais = true;
-  while (mais) {
+  bool completo = true;
+  for (;;) {
     if (!TokenDaListagem(&TIntegracao::getTokenTiktok, "Erro ao getTokenTiktok",
                          "Erro ao getTokenTiktok"))
       return;
@@ -31,18 +34,23 @@ void TIntegracao::ImportarPedidosTiktok(TDataSet&) {
       return;
     }
     if (!envelope.Aceito) return;
-    const ordered_json& dados = envelope.Payload;
-    if (JsonHas(dados, "orders")) {
-      for (const auto& pedido : JsonValue(dados, "orders")) {
-        const QString numero = JsonStr(pedido, "id");
-        AddLogThread("AddEPedidos: " + numero);
-        EstagiarPedido(numero);
-      }
+    // A reply without its data is a failed listing: the checkpoint stays. A
+    // page without orders has none.
+    try {
+      const ordered_json& dados = envelope.Payload;
+      if (!dados.is_object()) throw Erro(QStringLiteral("Resposta sem \"data\"."));
+      if (JsonHas(dados, "orders"))
+        completo = EstagiarPedidos(JsonArray(dados, "orders"), "id") && completo;
+      proxima = JsonStrOr(dados, "next_page_token");
+      if (proxima.isEmpty()) break;
+      paginas.Proxima(proxima);
+    } catch (const std::exception& e) {
+      LogErro("Importar Pedido", "", "Erro na listagem de pedidos do Tiktok: " + MessageOf(e));
+      return;
     }
-    proxima = JsonStrOr(dados, "next_page_token");
-    mais = !proxima.isEmpty();
   }
-  AtuDataAlterPedido(FConnection, QDateTime(Agora().date(), QTime(0, 0)), FPerfilIntegracao);
+  if (!completo) return;
+  AtuDataAlterPedido(FConnection, QDateTime(agora.date(), QTime(0, 0)), FPerfilIntegracao);
 }
 
 }  // namespace norvik
