@@ -142,6 +142,7 @@ TEST(JsonPathTest, WrongTypeNamesThePath) {
   const Reader integer = [](const QString& p) { JsonInt(Document(), p); };
   const Reader number = [](const QString& p) { JsonFloat(Document(), p); };
   const Reader boolean = [](const QString& p) { JsonBool(Document(), p); };
+  const Reader array = [](const QString& p) { JsonArray(Document(), p); };
   const struct {
     const char* reader;
     const Reader& read;
@@ -153,7 +154,8 @@ TEST(JsonPathTest, WrongTypeNamesThePath) {
       {"int", integer, "buyer"},    {"float", number, "name"}, {"float", number, "mixed"},
       {"float", number, "nothing"}, {"float", number, "yes"},  {"float", number, "items"},
       {"bool", boolean, "id"},      {"bool", boolean, "name"}, {"bool", boolean, "nothing"},
-      {"bool", boolean, "idText"},
+      {"bool", boolean, "idText"},  {"array", array, "buyer"}, {"array", array, "nothing"},
+      {"array", array, "name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.reader) + " " + c.path);
@@ -161,6 +163,14 @@ TEST(JsonPathTest, WrongTypeNamesThePath) {
     EXPECT_NE(message.find(std::string("'") + c.path + "'"), std::string::npos) << message;
     EXPECT_EQ(message.find("not found"), std::string::npos) << message;
   }
+}
+
+TEST(JsonPathTest, OptionalTextFallsBackOnlyWhenMissing) {
+  EXPECT_EQ(JsonStrOr(Document(), "name").toStdString(), JsonStr(Document(), "name").toStdString());
+  EXPECT_EQ(JsonStrOr(Document(), "nothing", "x").toStdString(), "");  // a null is a value
+  EXPECT_EQ(JsonStrOr(Document(), "absent", "x").toStdString(), "x");
+  EXPECT_EQ(JsonStrOr(Document(), "absent").toStdString(), "");
+  EXPECT_EQ(JsonArray(Document(), "items").size(), JsonValue(Document(), "items").size());
 }
 
 TEST(ParseJsonTest, KeepsMemberOrderAndUtf8) {

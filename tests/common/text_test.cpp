@@ -122,5 +122,26 @@ TEST(EncodeBase64Test, EncodesUtf8BytesWithPaddingAndNoLineBreaks) {
   EXPECT_EQ(EncodeBase64(QByteArray("\x00\xff\x10", 3)).toStdString(), "AP8Q");
 }
 
+TEST(ReduzirWin1252Test, KeepsWhatTheCodePageHoldsAndMarksTheRest) {
+  ExpectTable(ReduzirWin1252,
+              {
+                  {"Ação €‚ƒ„…†‡ˆ‰Š‹ŒŽ''\"\"•–—˜™š›œžŸ ÿ", "Ação €‚ƒ„…†‡ˆ‰Š‹ŒŽ''\"\"•–—˜™š›œžŸ ÿ"},
+                  // the five code points Windows-1252 leaves undefined
+                  {"a\u0081b\u008dc\u008fd\u0090e\u009d", "a?b?c?d?e?"},
+                  {"\u0080\u009f", "??"},  // C1 controls it has no byte for
+                  {"Maria 😀 ✓", "Maria ? ?"},
+              });
+}
+
+TEST(IdNaUrlTest, EncodesAllButUnreservedCharacters) {
+  ExpectTable(IdNaUrl, {
+                           {"2000001234", "2000001234"},
+                           {"a-b.c_d~e", "a-b.c_d~e"},
+                           {"X#y", "X%23y"},
+                           {"A B/1?x=1&y", "A%20B%2F1%3Fx%3D1%26y"},
+                           {"ç", "%C3%A7"},
+                       });
+}
+
 }  // namespace
 }  // namespace norvik

@@ -58,19 +58,8 @@ class Import : public test::SimulatedEngine {
 };
 
 // The time-window listings, run in UTC and in UTC-3.
-class ImportInZone : public Import, public ::testing::WithParamInterface<const char*> {
- protected:
-  std::unique_ptr<test::FusoHorario> fuso;
-  void SetUp() override {
-    fuso = std::make_unique<test::FusoHorario>(GetParam());
-    Import::SetUp();
-  }
-  void TearDown() override {
-    Import::TearDown();
-    fuso.reset();
-  }
-};
-INSTANTIATE_TEST_SUITE_P(Zones, ImportInZone, ::testing::Values("UTC0", "<-03>3"));
+using ImportInZone = test::EmFuso<Import>;
+EM_UTC_E_UTC_MENOS_3(ImportInZone);
 }  // namespace
 
 TEST_P(ImportInZone, ShopeeCatchesUpInFifteenDayWindows) {

@@ -73,19 +73,8 @@ class MercadoLivre : public test::SimulatedEngine {
 };
 
 // The listing whose checkpoint is a local day, run in UTC and in UTC-3.
-class MercadoLivreInZone : public MercadoLivre, public ::testing::WithParamInterface<const char*> {
- protected:
-  std::unique_ptr<test::FusoHorario> fuso;
-  void SetUp() override {
-    fuso = std::make_unique<test::FusoHorario>(GetParam());
-    MercadoLivre::SetUp();
-  }
-  void TearDown() override {
-    MercadoLivre::TearDown();
-    fuso.reset();
-  }
-};
-INSTANTIATE_TEST_SUITE_P(Zones, MercadoLivreInZone, ::testing::Values("UTC0", "<-03>3"));
+using MercadoLivreInZone = test::EmFuso<MercadoLivre>;
+EM_UTC_E_UTC_MENOS_3(MercadoLivreInZone);
 }  // namespace
 
 TEST_P(MercadoLivreInZone, StagesPacksOrdersFeesAndBuyers) {

@@ -16,6 +16,7 @@
 #include "simulator.h"
 #include "support/erp_database.h"
 #include "support/temp_app_dir.h"
+#include "test_certs.h"
 
 using namespace norvik;
 
@@ -228,4 +229,58 @@ TEST_F(Process, ALocatorThatNeverAnswersDoesNotStopTheStart) {
   ASSERT_TRUE(WaitFor([&] { return PedidoLog().count("Perfil: 8 - Loja Incompleta") >= 2; }));
   EXPECT_EQ(p.state(), QProcess::Running);
   Terminate(p);
+}
+
+// Killed while an order waits for its pack, the program leaves nothing of
+// that order; the next run stages it whole, once.
+TEST_F(Process, AKillInTheMiddleOfAnOrderLeavesNothingOfIt) {
+  const sim::TestCertificates certs =
+      sim::GenerateTestCertificates(dir.file("certs").toStdString());
+  sim::Simulator marketplace(certs.server_cert, certs.server_key);
+  marketplace.Start();
+  marketplace.AddAccount("cliente-ml", "segredo-ml", "998877");
+  dir.write("NorvikMonitor.ini",
+            "[GATEWAY]\nHOST=" + QByteArray::fromStdString(marketplace.HostPort()) +
+                "\n[MERCADOLIVRE]\nURL_API=" + QByteArray::fromStdString(marketplace.BaseUrl()) +
+                "/ml\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
+  AddProfiles();
+  Erp(
+      {"UPDATE E_PERFIL_INTEGRACAO SET ID_INTEGRACAO_PI = 2, TOKEN_ACESSO_PI = 'cliente-ml', "
+       "SENHA_ACESSO_PI = 'segredo-ml', DTALTER_PEDVENDA_PI = DATEADD(-1 DAY TO CURRENT_DATE) "
+       "WHERE ID_PI = 7",
+       "DELETE FROM E_PERFIL_INTEGRACAO WHERE ID_PI = 8"});
+  auto script = [&](int packDelayMs) {
+    marketplace.Reset();
+    marketplace.On("GET", "/ml/orders/search")
+        .Reply(
+            200,
+            R"({"display":"complete","results":[{"id":1,"pack_id":900,"shipping":{"id":null},"order_items":[]}]})");
+    marketplace.On("GET", "/ml/orders/1")
+        .Reply(
+            200,
+            R"({"id":1,"date_created":"2026-12-11T09:00:00Z","status":"paid","total_amount":30,"buyer":{"id":5},)"
+            R"("order_items":[{"item":{"id":"A"},"quantity":1,"unit_price":10,"full_unit_price":10},)"
+            R"({"item":{"id":"B"},"quantity":2,"unit_price":10,"full_unit_price":10}]})");
+    marketplace.On("GET", "/ml/packs/900")
+        .Delay(packDelayMs)
+        .Reply(200, R"({"id":900,"orders":[{"id":1}]})");
+  };
+
+  script(60000);
+  QProcess& first = Start();
+  ASSERT_TRUE(WaitFor([&] { return !marketplace.RequestsTo("/ml/packs/900").empty(); }))
+      << PedidoLog().toStdString();
+  first.kill();
+  ASSERT_TRUE(first.waitForFinished(10000));
+  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS"), "0");
+
+  script(0);
+  QProcess& second = Start();
+  ASSERT_TRUE(WaitFor([&] { return PedidoLog().contains("Importar Pedidos - FIM"); }))
+      << PedidoLog().toStdString();
+  Terminate(second);
+  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS"), "1");
+  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS_ITENS I JOIN E_PEDIDOS P ON P.ID_PE = "
+                     "I.ID_PEDIDOS_PI WHERE P.NUM_PEDIDO_PE = '900'"),
+            "2");
 }

@@ -2,9 +2,12 @@
 // Runs a test under a fixed local time zone, so local-day bounds have known
 // UTC values whatever the machine's zone.
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <ctime>
+#include <memory>
 
 namespace norvik::test {
 
@@ -31,4 +34,26 @@ class FusoHorario {
   QByteArray antigo_;
 };
 
+// A fixture run once per zone of its parameter: Base set up and torn down
+// under that zone. Instantiate with EM_UTC_E_UTC_MENOS_3.
+template <class Base>
+class EmFuso : public Base, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    fuso_ = std::make_unique<FusoHorario>(this->GetParam());
+    Base::SetUp();
+  }
+  void TearDown() override {
+    Base::TearDown();
+    fuso_.reset();
+  }
+
+ private:
+  std::unique_ptr<FusoHorario> fuso_;
+};
+
 }  // namespace norvik::test
+
+// UTC and a fixed UTC-3 without daylight saving.
+#define EM_UTC_E_UTC_MENOS_3(fixture) \
+  INSTANTIATE_TEST_SUITE_P(Fusos, fixture, ::testing::Values("UTC0", "<-03>3"))

@@ -21,6 +21,14 @@ void TPaginas::Proxima(const QString& nome) {
   vistos_.insert(nome);
 }
 
+TJanela ConcluirJanela(TIntegracao& engine, const QDateTime& fim, TJanela resultado,
+                       bool completo) {
+  if (!completo) return TJanela::Continua;
+  engine.FDtAlterPedVenda = fim;
+  AtuDataAlterPedido(engine.FConnection, fim, engine.PerfilIntegracao());
+  return resultado;
+}
+
 bool TIntegracao::EstagiarPedidos(const ordered_json& lista, const QString& campo) {
   bool todos = true;
   for (const ordered_json& item : lista) {

@@ -1,8 +1,11 @@
 #pragma once
 // What the listings share: their bounds.
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
+
+#include "integration/integracao.h"
 
 namespace norvik {
 
@@ -15,6 +18,11 @@ constexpr int kTentativasListagem = 3;
 // many queue documents): a peer that never ends its listing must not hold the
 // worker.
 constexpr int kPaginasListagem = 200;
+
+// The end of a window pass that listed every page: the checkpoint moves to
+// fim when every order of the window was stored (resultado is returned);
+// otherwise it stays and the window is listed again (Continua).
+TJanela ConcluirJanela(TIntegracao& engine, const QDateTime& fim, TJanela resultado, bool completo);
 
 // The pages of one listing, each named by its cursor, page token or number.
 // The first page (the empty cursor) is counted on construction.

@@ -1,7 +1,6 @@
 // Shein orders: the listing in windows of two days through the gateway,
 // in pages, staging each order number.
 #include "common/error.h"
-#include "erp/staging.h"
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/envelope.h"
 #include "integration/gateway/listagem.h"
@@ -50,10 +49,7 @@ TJanela TIntegracao::ImportarJanelaShein() {
       return TJanela::Erro;
     }
   }
-  if (!completo) return TJanela::Continua;
-  FDtAlterPedVenda = fim;
-  AtuDataAlterPedido(FConnection, FDtAlterPedVenda, FPerfilIntegracao);
-  return resultado;
+  return ConcluirJanela(*this, fim, resultado, completo);
 }
 
 void TIntegracao::ImportarPedidosShein(TDataSet&) {

@@ -1,7 +1,6 @@
 // Shopee orders: the listing in windows of fifteen days through the
 // gateway, staging each order number.
 #include "common/error.h"
-#include "erp/staging.h"
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/envelope.h"
 #include "integration/gateway/listagem.h"
@@ -58,10 +57,7 @@ TJanela TIntegracao::ImportarJanelaShopee() {
       return TJanela::Continua;
     }
   }
-  if (!completo) return TJanela::Continua;
-  FDtAlterPedVenda = fim;
-  AtuDataAlterPedido(FConnection, FDtAlterPedVenda, FPerfilIntegracao);
-  return resultado;
+  return ConcluirJanela(*this, fim, resultado, completo);
 }
 
 void TIntegracao::ImportarPedidosShopee(TDataSet&) {
