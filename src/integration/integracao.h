@@ -229,11 +229,14 @@ class TIntegracao {
   // POSTs a gateway listing body and reads the reply; a reply that is not
   // JSON is asked again a few times. Empty when nothing usable came back.
   std::optional<nlohmann::ordered_json> PostarListagem(const QString& corpo);
+  // The marketplaces whose token the gateway hands out.
+  enum class TTokenGateway { Shopee, Shein, Tiktok };
   // Renews a Shopee or TikTok Shop token when expired; raises its error.
-  QString TokenRenovavel(const QString& nome, QString (TIntegracao::*gerar)());
+  QString TokenRenovavel(TTokenGateway marketplace);
   QString PedirTokenMarketplace(int readTimeoutMs, QByteArray& reply);
-  QString GerarTokenGateway(const QString& marketplace);
-  // The text with this engine's secrets masked, for the logs.
+  QString GerarTokenGateway(TTokenGateway marketplace);
+  // The text with this engine's secrets and every token or secret member of
+  // a raw reply masked, for the logs.
   QString SemSegredos(const QString& text) const;
 
   QString FAccessToken;

@@ -16,6 +16,8 @@ const QString kFalhaConectar = QStringLiteral("Falha ao conectar com o servidor.
 const QString kFalhaToken = QStringLiteral("Falha ao gerar token de acesso.");
 const QByteArray kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 
+// The token service reads only the standard "Content-Type" of a form post;
+// the unhyphenated "ContentType" goes along as well, as it always has.
 HttpRequest TokenRequest(const QString& method, const QString& url) {
   HttpRequest request;
   request.method = method;
@@ -23,6 +25,7 @@ HttpRequest TokenRequest(const QString& method, const QString& url) {
   request.userAgent = kUserAgent;
   request.headers = {{"ContentType", "application/x-www-form-urlencoded"},
                      {"Accept", "application/json"}};
+  AplicarLimites(request);
   return request;
 }
 
@@ -44,10 +47,10 @@ QString TIntegracao::GerarTokenNorvikSistemas() {
   bool falhou = false;
   try {
     HttpRequest request = TokenRequest("POST", GatewayBaseUrl() + "/v2/index.php/auth/token");
-    request.body = FormEncode({{"grant_type", "client_credentials"},
-                               {"client_id", FTokenAcesso},
-                               {"client_secret", FSenhaAcesso},
-                               {"client_document", FDocumentoAcesso}});
+    SetForm(request, {{"grant_type", "client_credentials"},
+                      {"client_id", FTokenAcesso},
+                      {"client_secret", FSenhaAcesso},
+                      {"client_document", FDocumentoAcesso}});
     const HttpResult result = SendOnce(request);
     reply = result.body;
     // A refusal carries its reason in the body; a bare error status has none.
@@ -156,9 +159,9 @@ QString TIntegracao::GerarTokenML() {
   }
 }
 
-QString TIntegracao::GerarTokenGateway(const QString& marketplace) {
-  if (marketplace == "Shein") AddLogThread("Gerar Token Shein");
-  if (marketplace != "Shein") AddLogThread("GerarTokenNorvik - Executar");
+QString TIntegracao::GerarTokenGateway(TTokenGateway marketplace) {
+  if (marketplace == TTokenGateway::Shein) AddLogThread("Gerar Token Shein");
+  if (marketplace != TTokenGateway::Shein) AddLogThread("GerarTokenNorvik - Executar");
   const QString erroGateway = GerarTokenNorvikSistemas();
   if (!erroGateway.isEmpty()) return erroGateway;
 
@@ -179,15 +182,20 @@ QString TIntegracao::GerarTokenGateway(const QString& marketplace) {
   try {
     const ordered_json json = ParseJson(QString::fromUtf8(reply));
     if (JsonStr(json, "success") != "true") return JsonStr(json, "message");
-    if (marketplace == "Shein") {
-      FAccessToken = FAccessTokenNorvik;  // the gateway token serves Shein itself
-    } else if (marketplace == "Shopee") {
-      const QString token = JsonStr(json, "access_token");
-      FExpiresTokenShopee = ParseExpires(JsonStr(json, "expires"));
-      FAccessToken = token;
-    } else {
-      FAccessToken = JsonStr(json, "access_token");
-      FExpiresTokenShopee = Agora().addSecs(5 * 60);
+    switch (marketplace) {
+      case TTokenGateway::Shein:
+        FAccessToken = FAccessTokenNorvik;  // the gateway token serves Shein itself
+        break;
+      case TTokenGateway::Shopee: {
+        const QString token = JsonStr(json, "access_token");
+        FExpiresTokenShopee = ParseExpires(JsonStr(json, "expires"));
+        FAccessToken = token;
+        break;
+      }
+      case TTokenGateway::Tiktok:
+        FAccessToken = JsonStr(json, "access_token");
+        FExpiresTokenShopee = Agora().addSecs(5 * 60);
+        break;
     }
     return {};
   } catch (const std::exception& e) {
@@ -198,13 +206,13 @@ QString TIntegracao::GerarTokenGateway(const QString& marketplace) {
 }
 
 QString TIntegracao::GerarTokenShopee() {
-  return GerarTokenGateway("Shopee");
+  return GerarTokenGateway(TTokenGateway::Shopee);
 }
 QString TIntegracao::GerarTokenShein() {
-  return GerarTokenGateway("Shein");
+  return GerarTokenGateway(TTokenGateway::Shein);
 }
 QString TIntegracao::GerarTokenTiktok() {
-  return GerarTokenGateway("Tiktok");
+  return GerarTokenGateway(TTokenGateway::Tiktok);
 }
 
 QString TIntegracao::getTokenML() {
@@ -220,10 +228,11 @@ QString TIntegracao::getTokenML() {
   return FAccessToken;
 }
 
-QString TIntegracao::TokenRenovavel(const QString& nome, QString (TIntegracao::*gerar)()) {
+QString TIntegracao::TokenRenovavel(TTokenGateway marketplace) {
+  const QString nome = marketplace == TTokenGateway::Shopee ? "Shopee" : "Tiktok";
   const QDateTime agora = Agora();
   if (FAccessToken.isEmpty() || agora > FExpiresAccessTokenNorvik || agora > FExpiresTokenShopee) {
-    const QString erro = (this->*gerar)();
+    const QString erro = GerarTokenGateway(marketplace);
     if (!erro.isEmpty()) {
       AddLogThread("Perfil " + QString::number(FPerfilIntegracao) + " - Get Token " + nome +
                    " erro:" + erro);
@@ -235,11 +244,11 @@ QString TIntegracao::TokenRenovavel(const QString& nome, QString (TIntegracao::*
 }
 
 QString TIntegracao::getTokenShopee() {
-  return TokenRenovavel("Shopee", &TIntegracao::GerarTokenShopee);
+  return TokenRenovavel(TTokenGateway::Shopee);
 }
 
 QString TIntegracao::getTokenTiktok() {
-  return TokenRenovavel("Tiktok", &TIntegracao::GerarTokenTiktok);
+  return TokenRenovavel(TTokenGateway::Tiktok);
 }
 
 QString TIntegracao::getTokenShein() {

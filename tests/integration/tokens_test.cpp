@@ -30,6 +30,7 @@ TEST_F(Tokens, TheGatewayTokenIsAskedWithTheProfilesCredentials) {
   EXPECT_EQ(requests[0].body,
             "grant_type=client_credentials&client_id=cliente-7&client_secret=segredo-7"
             "&client_document=12.345.678%2F0001-90");
+  EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(requests[0].Header("ContentType"), "application/x-www-form-urlencoded");
   EXPECT_EQ(requests[0].Header("Accept"), "application/json");
   EXPECT_EQ(EngineLines(), QStringList{"Gerar Token Norvik Sistemas"});
@@ -67,6 +68,47 @@ TEST_F(Tokens, GatewayRefusalsAndFailures) {
     const QStringList entries = Entries();
     EXPECT_EQ(entries.size() > before && entries.last().startsWith("7|Gerar Token||E|"), c.logged)
         << entries.join('\n').toStdString();
+    ExpectNoSecretsLogged();
+  }
+}
+
+// A reply that carries a new token the engine can't use must not leave that
+// token in either log on its way to the error entry.
+TEST_F(Tokens, AnUnusableTokenReplyLeavesNoTokenInTheLogs) {
+  SelectProfile(7, itShopee);
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::string secret;
+  } cases[] = {
+      {"no expires_in", R"({"access_token":"GW-novo-1111aaaa","token_type":"Bearer"})",
+       "GW-novo-1111aaaa"},
+      {"fractional expires_in",
+       R"({"access_token":"GW-novo-2222bbbb","token_type":"Bearer","expires_in":3599.5})",
+       "GW-novo-2222bbbb"},
+      {"cut short", R"({"access_token":"GW-novo-3333cccc","refresh_token":"RT-4444dddd","exp)",
+       "RT-4444dddd"},
+      {"a form instead of JSON", "access_token=GW-novo-5555eeee&expires_in=3600",
+       "GW-novo-5555eeee"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim->Reset();
+    dir.write("MonitorLog/engine.log", "");
+    const qsizetype before = Entries().size();
+    sim->On("POST", kAuth).Reply(200, c.reply);
+    const QString result = engine->GerarTokenNorvikSistemas();
+    EXPECT_TRUE(result.startsWith("Erro ao gerar o Token da Norvik Sistemas:\r\r"))
+        << result.toStdString();
+    EXPECT_TRUE(engine->AccessTokenNorvik().isEmpty());
+    const QStringList lines = EngineLines();
+    const QStringList entries = Entries();
+    ASSERT_EQ(entries.size(), before + 1);
+    EXPECT_TRUE(entries.last().startsWith("7|Gerar Token||E|Erro ao gerar o Token da Norvik"));
+    EXPECT_EQ(lines.size(), 3) << lines.join('\n').toStdString();  // title, error, the reply
+    const QString logged = lines.join('\n') + entries.join('\n');
+    EXPECT_FALSE(logged.contains(QString::fromStdString(c.secret))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("GW-novo-")) << logged.toStdString();
     ExpectNoSecretsLogged();
   }
 }
