@@ -1,3 +1,4 @@
+#include "app/fuso_horario.h"
 #include "common/error.h"
 #include "integration/simulated_engine.h"
 
@@ -137,15 +138,38 @@ TEST_F(Tokens, ShopeeTokensAreRenewedOnlyWhenExpired) {
   ExpectNoSecretsLogged();
 }
 
+// "expires" without an offset is local time; with one it is a point in time,
+// read in the users' zone and in UTC alike.
 TEST_F(Tokens, ShopeeExpiryComesFromTheReply) {
-  SelectProfile(7, itShopee);
-  sim->On("GET", kAccessToken)
-      .Reply(200, R"({"success":"true","access_token":"shp-1","expires":"2026-12-12 12:30:00"})");
-  EXPECT_EQ(engine->getTokenShopee(), "shp-1");
-  EXPECT_EQ(engine->ExpiresTokenShopee(), QDateTime(QDate(2026, 12, 12), QTime(12, 30)));
-  now = now.addSecs(31 * 60);
-  engine->getTokenShopee();
-  EXPECT_EQ(Count(kAccessToken), 2u);
+  struct Case {
+    const char* zone;
+    const char* expires;
+    QTime local;
+  } cases[] = {
+      {"<-03>3", "2026-12-12 12:30:00", QTime(12, 30)},
+      {"UTC0", "2026-12-12 12:30:00", QTime(12, 30)},
+      {"<-03>3", "2026-12-12 15:30:00+00:00", QTime(12, 30)},
+      {"UTC0", "2026-12-12 12:30:00-03:00", QTime(15, 30)},
+  };
+  sim->Tokens().SetExpiresIn(24 * 3600);  // the gateway token outlives every expiry here
+  int perfil = 30;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.expires);
+    test::FusoHorario fuso(c.zone);
+    now = QDateTime(QDate(2026, 12, 12), QTime(12, 0));
+    SelectProfile(++perfil, itShopee);
+    sim->Reset();
+    sim->On("GET", kAccessToken)
+        .Reply(200, std::string(R"({"success":"true","access_token":"shp-1","expires":")") +
+                        c.expires + "\"}");
+    EXPECT_EQ(engine->getTokenShopee(), "shp-1");
+    EXPECT_EQ(engine->ExpiresTokenShopee(), QDateTime(QDate(2026, 12, 12), c.local));
+    now = QDateTime(QDate(2026, 12, 12), c.local);
+    engine->getTokenShopee();  // not later than the expiry: nothing asked
+    now = now.addSecs(1);
+    engine->getTokenShopee();
+    EXPECT_EQ(Count(kAccessToken), 2u);
+  }
 }
 
 TEST_F(Tokens, SheinUsesTheGatewayTokenItself) {
