@@ -69,6 +69,9 @@ struct THttpResp {
   int ErrorCode = 0;
 };
 
+// The marketplaces whose token the gateway hands out.
+enum class TTokenGateway { Shopee, Shein, Tiktok };
+
 class TIntegracao {
  public:
   TIntegracao();
@@ -229,10 +232,8 @@ class TIntegracao {
   // POSTs a gateway listing body and reads the reply; a reply that is not
   // JSON is asked again a few times. Empty when nothing usable came back.
   std::optional<nlohmann::ordered_json> PostarListagem(const QString& corpo);
-  // The marketplaces whose token the gateway hands out.
-  enum class TTokenGateway { Shopee, Shein, Tiktok };
   // Renews a Shopee or TikTok Shop token when expired; raises its error.
-  QString TokenRenovavel(TTokenGateway marketplace);
+  QString TokenRenovavel(const QString& nome, QString (TIntegracao::*gerar)());
   QString PedirTokenMarketplace(int readTimeoutMs, QByteArray& reply);
   QString GerarTokenGateway(TTokenGateway marketplace);
   // The text with this engine's secrets and every token or secret member of

@@ -16,8 +16,9 @@ const QString kFalhaConectar = QStringLiteral("Falha ao conectar com o servidor.
 const QString kFalhaToken = QStringLiteral("Falha ao gerar token de acesso.");
 const QByteArray kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 
-// The token service reads only the standard "Content-Type" of a form post;
-// the unhyphenated "ContentType" goes along as well, as it always has.
+// A request to the token service. It has always been sent the unhyphenated
+// "ContentType"; the form post adds the standard "Content-Type" (SetForm),
+// the only one the service reads.
 HttpRequest TokenRequest(const QString& method, const QString& url) {
   HttpRequest request;
   request.method = method;
@@ -228,11 +229,10 @@ QString TIntegracao::getTokenML() {
   return FAccessToken;
 }
 
-QString TIntegracao::TokenRenovavel(TTokenGateway marketplace) {
-  const QString nome = marketplace == TTokenGateway::Shopee ? "Shopee" : "Tiktok";
+QString TIntegracao::TokenRenovavel(const QString& nome, QString (TIntegracao::*gerar)()) {
   const QDateTime agora = Agora();
   if (FAccessToken.isEmpty() || agora > FExpiresAccessTokenNorvik || agora > FExpiresTokenShopee) {
-    const QString erro = GerarTokenGateway(marketplace);
+    const QString erro = (this->*gerar)();
     if (!erro.isEmpty()) {
       AddLogThread("Perfil " + QString::number(FPerfilIntegracao) + " - Get Token " + nome +
                    " erro:" + erro);
@@ -244,11 +244,11 @@ QString TIntegracao::TokenRenovavel(TTokenGateway marketplace) {
 }
 
 QString TIntegracao::getTokenShopee() {
-  return TokenRenovavel(TTokenGateway::Shopee);
+  return TokenRenovavel("Shopee", &TIntegracao::GerarTokenShopee);
 }
 
 QString TIntegracao::getTokenTiktok() {
-  return TokenRenovavel(TTokenGateway::Tiktok);
+  return TokenRenovavel("Tiktok", &TIntegracao::GerarTokenTiktok);
 }
 
 QString TIntegracao::getTokenShein() {

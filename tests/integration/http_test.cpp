@@ -2,7 +2,6 @@
 
 #include "common/error.h"
 #include "integration/gateway_envelope.h"
-#include "integration/gateway_settings.h"
 #include "integration/simulated_engine.h"
 #include "platform/codepage.h"
 
@@ -238,7 +237,9 @@ TEST_F(Http, UnusableSettingsGiveAClearError) {
     QByteArray body = "{}";
     try {
       if (c.skyhub)
-        engine->HttpRequestSkyHub(THttpRequestMethod::hmGet, SkyHubApiBase() + "/orders/1", body);
+        engine->HttpRequestSkyHub(THttpRequestMethod::hmGet,
+                                  QString::fromStdString(sim->BaseUrl()) + "/skyhub/orders/1",
+                                  body);
       else
         engine->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("pedido"), body);
       FAIL() << "no error";
