@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "access_checks.h"
 #include "simulator.h"
 #include "token_service.h"
 
@@ -556,15 +557,6 @@ std::string RequestId() {
   return text;
 }
 
-std::string BearerToken(const RecordedRequest& request) {
-  std::string value = request.Header("authorization");
-  constexpr std::string_view kBearer = "bearer ";
-  if (value.size() <= kBearer.size() || ToLower(value.substr(0, kBearer.size())) != kBearer) {
-    return {};
-  }
-  return value.substr(kBearer.size());
-}
-
 // A member given as text or as a number, as text; empty when absent or of another kind.
 std::string Text(const ordered_json& body, const char* name) {
   if (!body.is_object() || !body.contains(name)) return {};
@@ -765,7 +757,7 @@ std::string GatewayOrderService::MarketplaceOf(const std::string& client_id) con
 std::optional<Response> GatewayOrderService::Handle(const RecordedRequest& request) {
   if (request.path != kPath || request.method != "POST") return std::nullopt;
   const ordered_json body = ordered_json::parse(request.body, nullptr, false);
-  const std::string token = BearerToken(request);
+  const std::string token = request.BearerToken();
   const std::string account =
       tokens_.IsValidGatewayToken(token) ? tokens_.AccountOf(token) : std::string();
   if (account.empty()) {
@@ -788,7 +780,6 @@ std::optional<Response> MercadoLivreDemoService::Handle(const RecordedRequest& r
   if (!path.starts_with(kPrefix) || path.size() == kPrefix.size() || path[kPrefix.size()] != '/') {
     return std::nullopt;
   }
-  if (BearerToken(request).empty()) return MlError(401, "unauthorized", "invalid access token");
   if (request.method != "GET") return MlError(405, "method_not_allowed", "Method not allowed");
   const std::vector<std::string> parts = Segments(path.substr(kPrefix.size()));
   const size_t n = parts.size();
@@ -906,6 +897,10 @@ void AddDemoMarketplaces(Simulator& sim) {
     }
   }
   sim.AddService(std::string(GatewayOrderService::kPath), gateway);
+  sim.RequireAccess(std::string(MercadoLivreDemoService::kPrefix) + "/",
+                    MercadoLivreAccess(sim.Tokens()));
+  sim.RequireAccess(std::string(SkyHubDemoService::kPrefix) + "/",
+                    SkyHubAccess({std::string(kDemoSkyHubEmail)}));
   sim.AddService(std::string(MercadoLivreDemoService::kPrefix),
                  std::make_shared<MercadoLivreDemoService>());
   sim.AddService(std::string(SkyHubDemoService::kPrefix), std::make_shared<SkyHubDemoService>());

@@ -43,7 +43,8 @@ class GatewayOrderService : public Service {
 };
 
 // Mercado Livre under kPrefix: orders/search, orders/<id>, orders/<id>/billing_info,
-// shipments/<id>, shipments/<id>/billing_info and packs/<id>, for any Bearer token.
+// shipments/<id>, shipments/<id>/billing_info and packs/<id>. The access check
+// (MercadoLivreAccess) stands before it.
 class MercadoLivreDemoService : public Service {
  public:
   static constexpr std::string_view kPrefix = "/ml";
@@ -52,7 +53,8 @@ class MercadoLivreDemoService : public Service {
 };
 
 // SkyHub under kPrefix: GET queues/orders hands out the head of the queue (an empty 204 once
-// it is empty), DELETE queues/orders/<code> takes that order off the queue.
+// it is empty), DELETE queues/orders/<code> takes that order off the queue. The access check
+// (SkyHubAccess with kDemoSkyHubEmail) stands before it.
 class SkyHubDemoService : public Service {
  public:
   static constexpr std::string_view kPrefix = "/skyhub";
@@ -84,6 +86,8 @@ struct DemoOrderNumbers {
 inline constexpr std::string_view kDemoMlPackId = "2000004938271655";
 inline constexpr std::string_view kDemoMlShipmentId = "43871256390";
 inline constexpr std::string_view kDemoMlSellerId = "478055419";
+// The e-mail of the demo SkyHub account ([SKYHUB] EMAIL of the monitor).
+inline constexpr std::string_view kDemoSkyHubEmail = "demo@exemplo.com.br";
 
 // The demo accounts: "demo-<marketplace>-client" / "demo-<marketplace>-secret" for
 // marketplace in skyhub, ml, shopee, shein, tiktok.
@@ -91,9 +95,9 @@ std::vector<std::string> DemoMarketplaceNames();
 std::string DemoClientId(std::string_view marketplace);
 std::string DemoClientSecret(std::string_view marketplace);
 
-// Mounts the gateway listing, Mercado Livre ("/ml") and SkyHub ("/skyhub") services, adds the
-// demo accounts (the Mercado Livre one with kDemoMlSellerId) and tags the Shopee, Shein and
-// TikTok Shop ones on the gateway listing.
+// Mounts the gateway listing, Mercado Livre ("/ml") and SkyHub ("/skyhub") services with the
+// access checks of the last two, adds the demo accounts (the Mercado Livre one with
+// kDemoMlSellerId) and tags the Shopee, Shein and TikTok Shop ones on the gateway listing.
 void AddDemoMarketplaces(Simulator& sim);
 
 }  // namespace norvik::sim

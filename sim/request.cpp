@@ -33,7 +33,20 @@ std::string RecordedRequest::Param(std::string_view name) const {
 }
 
 Fields RecordedRequest::FormFields() const {
+  std::string type = ToLower(Header("content-type"));
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  if (type != "application/x-www-form-urlencoded") return {};
   return ParseUrlEncoded(body);
+}
+
+std::string RecordedRequest::BearerToken() const {
+  const std::string value = Header("authorization");
+  constexpr std::string_view kBearer = "bearer ";
+  if (value.size() <= kBearer.size() || ToLower(value.substr(0, kBearer.size())) != kBearer) {
+    return {};
+  }
+  return value.substr(kBearer.size());
 }
 
 std::string ToLower(std::string_view text) {

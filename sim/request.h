@@ -24,8 +24,11 @@ struct RecordedRequest {
   bool HasHeader(std::string_view name) const;
   // First value of a query parameter; empty when absent.
   std::string Param(std::string_view name) const;
-  // Fields of a form-urlencoded body, decoded.
+  // Fields of the body, decoded, when the content type says it is a form
+  // (application/x-www-form-urlencoded); none otherwise, as a real form reader sees it.
   Fields FormFields() const;
+  // The token of an "Authorization: Bearer <token>" header; empty when there is none.
+  std::string BearerToken() const;
 };
 
 // What a rule or a service answers.

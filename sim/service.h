@@ -2,6 +2,7 @@
 // when no scripted rule answered them.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "request.h"
@@ -15,5 +16,9 @@ class Service {
   // nothing to let the next service (or the final 404) have the request.
   virtual std::optional<Response> Handle(const RecordedRequest& request) = 0;
 };
+
+// A check a real service makes before anything else: nothing when the request may go on,
+// otherwise the refusal to send instead.
+using AccessCheck = std::function<std::optional<Response>(const RecordedRequest&)>;
 
 }  // namespace norvik::sim

@@ -188,6 +188,7 @@ void Simulator::ExpireTokens() {
 void Simulator::Handle(const httplib::Request& in, const std::string& body,
                        httplib::Response& out) {
   RecordedRequest request = Record(in, body);
+  if (std::optional<Response> refusal = CheckAccess(request)) return Send(*refusal, out);
   std::optional<RuleAction> action = TakeRule(request);
   if (action) {
     bool stopped = action->delay.count() > 0 && !Wait(action->delay);
@@ -246,6 +247,24 @@ std::optional<Response> Simulator::AskServices(const RecordedRequest& request) {
   for (const Mount& mount : services) {
     if (!request.path.starts_with(mount.prefix)) continue;
     if (std::optional<Response> answer = mount.service->Handle(request)) return answer;
+  }
+  return std::nullopt;
+}
+
+void Simulator::RequireAccess(std::string path_prefix, AccessCheck check) {
+  std::lock_guard guard(services_lock_);
+  access_checks_.emplace_back(std::move(path_prefix), std::move(check));
+}
+
+std::optional<Response> Simulator::CheckAccess(const RecordedRequest& request) {
+  std::vector<std::pair<std::string, AccessCheck>> checks;
+  {
+    std::lock_guard guard(services_lock_);
+    checks = access_checks_;
+  }
+  for (const auto& [prefix, check] : checks) {
+    if (!request.path.starts_with(prefix)) continue;
+    if (std::optional<Response> refusal = check(request)) return refusal;
   }
   return std::nullopt;
 }

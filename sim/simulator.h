@@ -1,6 +1,7 @@
 // A scripted HTTP(S) server on 127.0.0.1 standing in for the marketplace gateway, its token
-// service and the marketplace APIs. Every request is recorded; scripted rules answer first
-// (newest first), then the built-in services, then a 404 {"error":"not scripted"}.
+// service and the marketplace APIs. Every request is recorded; access checks refuse first,
+// then scripted rules answer (newest first), then the built-in services, then a 404
+// {"error":"not scripted"}.
 #pragma once
 
 #include <chrono>
@@ -65,6 +66,10 @@ class Simulator {
   // took; the most recently added service is asked first.
   void AddService(std::string path_prefix, std::shared_ptr<Service> service);
 
+  // Requests whose path starts with path_prefix are shown to check first, before any rule or
+  // service: its refusal is the reply. A later check under the same prefix adds to the earlier.
+  void RequireAccess(std::string path_prefix, AccessCheck check);
+
   TokenService& Tokens() { return *tokens_; }
   void AddAccount(const std::string& client_id, const std::string& client_secret,
                   const std::string& seller_id = "");
@@ -81,6 +86,7 @@ class Simulator {
   RecordedRequest Record(const httplib::Request& in, const std::string& body);
   std::optional<RuleAction> TakeRule(const RecordedRequest& request);
   std::optional<Response> AskServices(const RecordedRequest& request);
+  std::optional<Response> CheckAccess(const RecordedRequest& request);
   // False when the simulator stopped during the wait.
   bool Wait(std::chrono::milliseconds delay);
 
@@ -99,6 +105,7 @@ class Simulator {
 
   mutable std::mutex services_lock_;
   std::vector<Mount> services_;
+  std::vector<std::pair<std::string, AccessCheck>> access_checks_;
   std::shared_ptr<TokenService> tokens_;
 
   std::mutex stop_lock_;

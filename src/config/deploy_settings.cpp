@@ -1,21 +1,46 @@
 #include "config/deploy_settings.h"
 
 #include <QMutex>
-#include <memory>
+#include <atomic>
 #include <optional>
 
 #include "platform/app_dir.h"
 #include "platform/ini_file.h"
 
 namespace norvik {
+
+struct DeploySettings::Data {
+  std::optional<IniFile> ini;  // empty when the file can't be read
+  quint64 serial = 0;
+};
+
 namespace {
 QMutex gMutex;
-std::unique_ptr<DeploySettings> gSettings;
-std::optional<IniFile> gIni;
+std::shared_ptr<const DeploySettings::Data> gCurrent;  // empty until the first Get()
+std::atomic<quint64> gNextSerial{1};
 
 // Firebird passwords by "CHAVE" number: the installed ERP databases use them.
 const char* const kSenhasPadrao[] = {"pelicanux", "tobrax51", "TobRax51", "toBraX51",
                                      "toB51Rax",  "Tob51raX", "tob51rax", "tob77rax"};
+
+std::shared_ptr<const DeploySettings::Data> Make(std::optional<IniFile> ini) {
+  auto data = std::make_shared<DeploySettings::Data>();
+  data->ini = std::move(ini);
+  data->serial = gNextSerial++;
+  return data;
+}
+
+std::shared_ptr<const DeploySettings::Data> FromFile() {
+  return Make(IniFile::Load(AppPath(QStringLiteral("NorvikMonitor.ini"))));
+}
+
+// Puts data in force; returns what was in force.
+std::shared_ptr<const DeploySettings::Data> Install(
+    std::shared_ptr<const DeploySettings::Data> data) {
+  QMutexLocker lock(&gMutex);
+  std::swap(gCurrent, data);
+  return data;
+}
 
 quint16 Key(const DeploySettings& s, const char* name, quint16 fallback) {
   bool ok = false;
@@ -24,28 +49,19 @@ quint16 Key(const DeploySettings& s, const char* name, quint16 fallback) {
 }
 }  // namespace
 
-DeploySettings::DeploySettings(const QString& path) : path_(path) {}
-
-const DeploySettings& DeploySettings::Get() {
+DeploySettings DeploySettings::Get() {
   QMutexLocker lock(&gMutex);
-  if (!gSettings) {
-    const QString path = AppPath(QStringLiteral("NorvikMonitor.ini"));
-    gSettings.reset(new DeploySettings(path));
-    gIni = IniFile::Load(path);
-  }
-  return *gSettings;
-}
-
-void DeploySettings::Reload() {
-  QMutexLocker lock(&gMutex);
-  gSettings.reset();
-  gIni.reset();
+  if (!gCurrent) gCurrent = FromFile();
+  return DeploySettings(gCurrent);
 }
 
 QString DeploySettings::Value(const QString& section, const QString& key,
                               const QString& fallback) const {
-  QMutexLocker lock(&gMutex);
-  return gIni ? gIni->Value(section, key, fallback) : fallback;
+  return data_->ini ? data_->ini->Value(section, key, fallback) : fallback;
+}
+
+quint64 DeploySettings::Serial() const {
+  return data_->serial;
 }
 
 QString DeploySettings::SenhaChave(int chave) const {
@@ -61,6 +77,19 @@ quint16 DeploySettings::ChaveMultiplicador() const {
 }
 quint16 DeploySettings::ChaveSoma() const {
   return Key(*this, "SOMA", 40129);
+}
+
+DeploySettingsScope::DeploySettingsScope() : previous_(Install(FromFile())) {}
+
+DeploySettingsScope::DeploySettingsScope(const QByteArray& ini)
+    : previous_(Install(Make(IniFile::Parse(ini)))) {}
+
+DeploySettingsScope::~DeploySettingsScope() {
+  Install(previous_);
+}
+
+void DeploySettingsScope::Set(const QByteArray& ini) {
+  Install(Make(IniFile::Parse(ini)));
 }
 
 }  // namespace norvik

@@ -13,28 +13,34 @@ namespace {
 std::once_flag gGlobalInit;
 std::mutex gCaMutex;
 QByteArray gCaBlob;
-bool gCaLoaded = false;
+quint64 gCaSerial = 0;  // serial of the settings gCaBlob was made from; 0: none
 
 // The system's authorities followed by the configured extra bundle; empty
 // when there is no extra bundle (libcurl then uses the system's alone).
+// Raises HttpFailure when the configured bundle can't be used.
 QByteArray TrustedAuthorities() {
+  const DeploySettings settings = DeploySettings::Get();
   std::lock_guard lock(gCaMutex);
-  if (gCaLoaded) return gCaBlob;
-  gCaLoaded = true;
-  gCaBlob.clear();
-  const QString extra = DeploySettings::Get().Value("TLS", "CA_BUNDLE");
-  if (extra.isEmpty()) return gCaBlob;
+  if (gCaSerial == settings.Serial()) return gCaBlob;
+  const QString extra = settings.Value("TLS", "CA_BUNDLE").trimmed();
   QByteArray blob;
-  CURL* probe = curl_easy_init();
-  char* systemPath = nullptr;
-  if (probe && curl_easy_getinfo(probe, CURLINFO_CAINFO, &systemPath) == CURLE_OK && systemPath) {
-    QFile system(QString::fromLocal8Bit(systemPath));
-    if (system.open(QIODevice::ReadOnly)) blob = system.readAll() + '\n';
+  if (!extra.isEmpty()) {
+    QFile file(extra);
+    const QByteArray bundle = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!bundle.contains("-----BEGIN CERTIFICATE-----"))
+      throw HttpFailure("Arquivo de autoridades certificadoras ilegível ou sem certificados: " +
+                        extra + " ([TLS] CA_BUNDLE em NorvikMonitor.ini).");
+    CURL* probe = curl_easy_init();
+    char* systemPath = nullptr;
+    if (probe && curl_easy_getinfo(probe, CURLINFO_CAINFO, &systemPath) == CURLE_OK && systemPath) {
+      QFile system(QString::fromLocal8Bit(systemPath));
+      if (system.open(QIODevice::ReadOnly)) blob = system.readAll() + '\n';
+    }
+    if (probe) curl_easy_cleanup(probe);
+    blob += bundle;
   }
-  if (probe) curl_easy_cleanup(probe);
-  QFile file(extra);
-  if (file.open(QIODevice::ReadOnly)) blob += file.readAll();
   gCaBlob = blob;
+  gCaSerial = settings.Serial();
   return gCaBlob;
 }
 
@@ -77,7 +83,9 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   if (request.noProxy) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   if (request.tls12Minimum) curl_easy_setopt(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-  const QByteArray ca = TrustedAuthorities();
+  // Plain HTTP peers (the ERP server's locator) need no authorities.
+  const QByteArray ca =
+      request.url.startsWith("https:", Qt::CaseInsensitive) ? TrustedAuthorities() : QByteArray();
   curl_blob caBlob{const_cast<char*>(ca.constData()), static_cast<size_t>(ca.size()),
                    CURL_BLOB_NOCOPY};
   if (!ca.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &caBlob);
@@ -136,19 +144,15 @@ HttpResult SendOnce(const HttpRequest& request) {
   return client.Send(request);
 }
 
-QByteArray FormEncode(const QList<QPair<QString, QString>>& fields) {
-  QByteArray out;
+void SetForm(HttpRequest& request, const QList<QPair<QString, QString>>& fields) {
+  QByteArray body;
   for (const auto& [name, value] : fields) {
-    if (!out.isEmpty()) out += '&';
-    out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    if (!body.isEmpty()) body += '&';
+    body += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
   }
-  return out;
-}
-
-void ReloadTrustedAuthorities() {
-  std::lock_guard lock(gCaMutex);
-  gCaLoaded = false;
-  gCaBlob.clear();
+  request.body = body;
+  request.headers << qMakePair(QByteArray("Content-Type"),
+                               QByteArray("application/x-www-form-urlencoded"));
 }
 
 }  // namespace norvik

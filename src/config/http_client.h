@@ -1,7 +1,8 @@
 #pragma once
 // One HTTP(S) exchange over libcurl, synchronous, on the calling thread.
 // TLS peers are always verified, against the system's authorities plus the
-// bundle named in "NorvikMonitor.ini" ([TLS] CA_BUNDLE).
+// bundle named in "NorvikMonitor.ini" ([TLS] CA_BUNDLE); a bundle named
+// there that can't be read fails every HTTPS exchange with a clear error.
 
 #include <QByteArray>
 #include <QList>
@@ -57,10 +58,8 @@ class HttpClient {
 // Sends with a client made for this call only.
 HttpResult SendOnce(const HttpRequest& request);
 
-// URL-encodes form fields "name=value" joined with "&".
-QByteArray FormEncode(const QList<QPair<QString, QString>>& fields);
-
-// Drops the cached certificate authorities (after the settings changed).
-void ReloadTrustedAuthorities();
+// Makes the request a form post: the body holds the fields URL-encoded as
+// "name=value" joined with "&", and the content type says so.
+void SetForm(HttpRequest& request, const QList<QPair<QString, QString>>& fields);
 
 }  // namespace norvik

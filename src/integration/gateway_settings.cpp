@@ -2,20 +2,36 @@
 
 #include "common/error.h"
 #include "config/deploy_settings.h"
+#include "config/http_client.h"
 
 namespace norvik {
 namespace {
 QString Setting(const char* section, const char* key, const char* fallback = "") {
   return DeploySettings::Get().Value(section, key, QString::fromUtf8(fallback)).trimmed();
 }
+
+// A value that must be configured; raises naming the key when it is empty.
+QString Required(const char* section, const char* key, const QString& what) {
+  const QString value = Setting(section, key);
+  if (value.isEmpty())
+    throw Erro(what + " não configurado: informe [" + section + "] " + key +
+               " em NorvikMonitor.ini.");
+  return value;
+}
+
+int LimiteMs(const char* key, int defaultSeconds) {
+  const QString text = Setting("HTTP", key, QByteArray::number(defaultSeconds).constData());
+  bool ok = false;
+  const int seconds = text.toInt(&ok);
+  if (!ok || seconds <= 0 || seconds > 24 * 3600)
+    throw Erro("Valor inválido em [HTTP] " + QString::fromLatin1(key) + " de NorvikMonitor.ini: '" +
+               text + "' (segundos, número inteiro maior que zero).");
+  return seconds * 1000;
+}
 }  // namespace
 
 QString GatewayBaseUrl() {
-  const QString host = Setting("GATEWAY", "HOST");
-  if (host.isEmpty())
-    throw Erro(QStringLiteral(
-        "Servidor do gateway não configurado: informe [GATEWAY] HOST em NorvikMonitor.ini."));
-  return "https://" + host;
+  return "https://" + Required("GATEWAY", "HOST", QStringLiteral("Servidor do gateway"));
 }
 
 QString MercadoLivreApiBase() {
@@ -26,13 +42,18 @@ QString SkyHubApiBase() {
   return Setting("SKYHUB", "URL_API", "https://api.skyhub.com.br");
 }
 QString SkyHubEmail() {
-  return Setting("SKYHUB", "EMAIL");
+  return Required("SKYHUB", "EMAIL", QStringLiteral("E-mail da conta SkyHub"));
 }
 QString SkyHubApiKey() {
   return Setting("SKYHUB", "API_KEY", "qTr_k7Vad29hwLpEz614");
 }
 QString SkyHubAccountManagerKey() {
   return Setting("SKYHUB", "ACCOUNT_MANAGER_KEY", "kTmRwZbEqH");
+}
+
+void AplicarLimites(HttpRequest& request) {
+  request.connectTimeoutMs = LimiteMs("LIMITE_CONEXAO", 30);
+  request.totalTimeoutMs = LimiteMs("LIMITE_TOTAL", 300);
 }
 
 }  // namespace norvik

@@ -1,9 +1,12 @@
 #pragma once
-// Where the engine's counterparts are: values of "NorvikMonitor.ini".
+// Where the engine's counterparts are and how long it waits for them: values
+// of "NorvikMonitor.ini".
 
 #include <QString>
 
 namespace norvik {
+
+struct HttpRequest;
 
 // "https://" + [GATEWAY] HOST; raises Erro when no host is configured.
 QString GatewayBaseUrl();
@@ -11,9 +14,17 @@ QString GatewayBaseUrl();
 QString MercadoLivreApiBase();
 // [SKYHUB] URL_API, default "https://api.skyhub.com.br".
 QString SkyHubApiBase();
-// [SKYHUB] EMAIL, API_KEY and ACCOUNT_MANAGER_KEY.
+// [SKYHUB] EMAIL (raises Erro when none is configured: SkyHub refuses a
+// request without it), API_KEY and ACCOUNT_MANAGER_KEY.
 QString SkyHubEmail();
 QString SkyHubApiKey();
 QString SkyHubAccountManagerKey();
+
+// Gives a request to the gateway, the token service, Mercado Livre or SkyHub
+// the limits of [HTTP] LIMITE_CONEXAO (longest wait for the connection,
+// default 30 s) and LIMITE_TOTAL (longest whole exchange, default 300 s), so
+// a peer that stalls can't hold a worker. Raises Erro on a value that is not
+// a whole number of seconds above zero.
+void AplicarLimites(HttpRequest& request);
 
 }  // namespace norvik

@@ -97,6 +97,9 @@ struct THttpResp {
   int ErrorCode = 0;
 };
 
+// The marketplaces whose token the gateway hands out.
+enum class TTokenGateway { Shopee, Shein, Tiktok };
+
 class TIntegracao {
  public:
   TIntegracao();
@@ -279,8 +282,9 @@ class TIntegracao {
   // Renews a Shopee or TikTok Shop token when expired; raises its error.
   QString TokenRenovavel(const QString& nome, QString (TIntegracao::*gerar)());
   QString PedirTokenMarketplace(int readTimeoutMs, QByteArray& reply);
-  QString GerarTokenGateway(const QString& marketplace);
-  // The text with this engine's secrets masked, for the logs.
+  QString GerarTokenGateway(TTokenGateway marketplace);
+  // The text with this engine's secrets and every token or secret member of
+  // a raw reply masked, for the logs.
   QString SemSegredos(const QString& text) const;
 
   QString FAccessToken;

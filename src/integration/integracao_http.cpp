@@ -79,6 +79,7 @@ THttpResp TIntegracao::HttpRequestAPI(THttpRequestMethod HttpMethod, const QStri
   request.url = URI;
   request.userAgent = "Mozilla/3.0 (compatible; Indy Library)";
   request.tls12Minimum = true;
+  AplicarLimites(request);
   request.headers << qMakePair(QByteArray("Authorization"),
                                ("Bearer " + FAccessTokenNorvik).toUtf8());
   if (StreamReq.contains("<?xml"))
@@ -100,6 +101,7 @@ THttpResp TIntegracao::HttpRequestML(THttpRequestMethod HttpMethod, const QStrin
   request.method = MethodName(HttpMethod);
   request.url = URI;
   request.readTimeoutMs = 5000;
+  AplicarLimites(request);
   request.userAgent =
       "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
       "Chrome/105.0.0.0 Safari/537.36";
@@ -121,6 +123,7 @@ THttpResp TIntegracao::HttpRequestSkyHub(THttpRequestMethod HttpMethod, const QS
   request.method = MethodName(HttpMethod);
   request.url = URI;
   request.userAgent = "Mozilla/3.0 (compatible;Indy Library)";
+  AplicarLimites(request);
   request.headers = {{"Content-Type", "application/json"},
                      {"Content-Encoding", "utf-8"},
                      {"Accept", "application/json;charset=UTF-8"},

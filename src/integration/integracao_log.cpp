@@ -1,4 +1,6 @@
 // The engine's log writes, handed to the main thread.
+#include <QRegularExpression>
+
 #include "integration/integracao.h"
 #include "log/log_handover.h"
 
@@ -20,7 +22,15 @@ void TIntegracao::LogErro(const QString& pOperacao, const QString& pIdentificado
 }
 
 QString TIntegracao::SemSegredos(const QString& text) const {
+  // A raw reply may carry a token the engine never took (an unusable reply):
+  // the value of every token or secret member or form field is left out.
+  static const QRegularExpression kMembro(
+      R"RE(("(?:access_token|refresh_token|client_secret)"\s*:\s*")(?:[^"\\]|\\.)*")RE");
+  static const QRegularExpression kCampo(
+      R"RE(\b((?:access_token|refresh_token|client_secret)=)[^&\s"]+)RE");
   QString out = text;
+  out.replace(kMembro, QStringLiteral("\\1***\""));
+  out.replace(kCampo, QStringLiteral("\\1***"));
   for (const QString* secret : {&FSenhaAcesso, &FAccessTokenNorvik, &FAccessToken})
     if (secret->size() >= 4) out.replace(*secret, QStringLiteral("***"));
   return out;

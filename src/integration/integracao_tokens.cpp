@@ -16,6 +16,9 @@ const QString kFalhaConectar = QStringLiteral("Falha ao conectar com o servidor.
 const QString kFalhaToken = QStringLiteral("Falha ao gerar token de acesso.");
 const QByteArray kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 
+// A request to the token service. It has always been sent the unhyphenated
+// "ContentType"; the form post adds the standard "Content-Type" (SetForm),
+// the only one the service reads.
 HttpRequest TokenRequest(const QString& method, const QString& url) {
   HttpRequest request;
   request.method = method;
@@ -23,6 +26,7 @@ HttpRequest TokenRequest(const QString& method, const QString& url) {
   request.userAgent = kUserAgent;
   request.headers = {{"ContentType", "application/x-www-form-urlencoded"},
                      {"Accept", "application/json"}};
+  AplicarLimites(request);
   return request;
 }
 
@@ -44,10 +48,10 @@ QString TIntegracao::GerarTokenNorvikSistemas() {
   bool falhou = false;
   try {
     HttpRequest request = TokenRequest("POST", GatewayBaseUrl() + "/v2/index.php/auth/token");
-    request.body = FormEncode({{"grant_type", "client_credentials"},
-                               {"client_id", FTokenAcesso},
-                               {"client_secret", FSenhaAcesso},
-                               {"client_document", FDocumentoAcesso}});
+    SetForm(request, {{"grant_type", "client_credentials"},
+                      {"client_id", FTokenAcesso},
+                      {"client_secret", FSenhaAcesso},
+                      {"client_document", FDocumentoAcesso}});
     const HttpResult result = SendOnce(request);
     reply = result.body;
     // A refusal carries its reason in the body; a bare error status has none.
@@ -156,9 +160,9 @@ QString TIntegracao::GerarTokenML() {
   }
 }
 
-QString TIntegracao::GerarTokenGateway(const QString& marketplace) {
-  if (marketplace == "Shein") AddLogThread("Gerar Token Shein");
-  if (marketplace != "Shein") AddLogThread("GerarTokenNorvik - Executar");
+QString TIntegracao::GerarTokenGateway(TTokenGateway marketplace) {
+  if (marketplace == TTokenGateway::Shein) AddLogThread("Gerar Token Shein");
+  if (marketplace != TTokenGateway::Shein) AddLogThread("GerarTokenNorvik - Executar");
   const QString erroGateway = GerarTokenNorvikSistemas();
   if (!erroGateway.isEmpty()) return erroGateway;
 
@@ -179,15 +183,20 @@ QString TIntegracao::GerarTokenGateway(const QString& marketplace) {
   try {
     const ordered_json json = ParseJson(QString::fromUtf8(reply));
     if (JsonStr(json, "success") != "true") return JsonStr(json, "message");
-    if (marketplace == "Shein") {
-      FAccessToken = FAccessTokenNorvik;  // the gateway token serves Shein itself
-    } else if (marketplace == "Shopee") {
-      const QString token = JsonStr(json, "access_token");
-      FExpiresTokenShopee = ParseExpires(JsonStr(json, "expires"));
-      FAccessToken = token;
-    } else {
-      FAccessToken = JsonStr(json, "access_token");
-      FExpiresTokenShopee = Agora().addSecs(5 * 60);
+    switch (marketplace) {
+      case TTokenGateway::Shein:
+        FAccessToken = FAccessTokenNorvik;  // the gateway token serves Shein itself
+        break;
+      case TTokenGateway::Shopee: {
+        const QString token = JsonStr(json, "access_token");
+        FExpiresTokenShopee = ParseExpires(JsonStr(json, "expires"));
+        FAccessToken = token;
+        break;
+      }
+      case TTokenGateway::Tiktok:
+        FAccessToken = JsonStr(json, "access_token");
+        FExpiresTokenShopee = Agora().addSecs(5 * 60);
+        break;
     }
     return {};
   } catch (const std::exception& e) {
@@ -198,13 +207,13 @@ QString TIntegracao::GerarTokenGateway(const QString& marketplace) {
 }
 
 QString TIntegracao::GerarTokenShopee() {
-  return GerarTokenGateway("Shopee");
+  return GerarTokenGateway(TTokenGateway::Shopee);
 }
 QString TIntegracao::GerarTokenShein() {
-  return GerarTokenGateway("Shein");
+  return GerarTokenGateway(TTokenGateway::Shein);
 }
 QString TIntegracao::GerarTokenTiktok() {
-  return GerarTokenGateway("Tiktok");
+  return GerarTokenGateway(TTokenGateway::Tiktok);
 }
 
 QString TIntegracao::getTokenML() {

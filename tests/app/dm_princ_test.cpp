@@ -15,7 +15,7 @@ using namespace norvik;
 
 TEST(DataModule, StartsAndTheTrayToggleWritesTheAuditedParameter) {
   test::TempAppDir dir;
-  DeploySettings::Reload();
+  DeploySettingsScope settings{QByteArray()};
   test::CopyErpDatabase(dir.file("erp.fdb"));
   test::CopyAcessoDatabase(dir.file("acesso.fdb"));
   GravarCaminhoAcesso(dir.file("acesso.fdb"), dir.file("erp.fdb"));
@@ -40,5 +40,4 @@ TEST(DataModule, StartsAndTheTrayToggleWritesTheAuditedParameter) {
     while (audit.next()) changes << audit.value(0).toString() + ">" + audit.value(1).toString();
     EXPECT_EQ(changes, (QStringList{">N", "N>S"}));
   }
-  DeploySettings::Reload();
 }

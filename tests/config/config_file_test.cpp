@@ -13,8 +13,7 @@ namespace {
 struct ConfigFile : ::testing::Test {
   test::TempAppDir dir;
   test::CapturedUi ui;
-  void SetUp() override { DeploySettings::Reload(); }
-  void TearDown() override { DeploySettings::Reload(); }
+  DeploySettingsScope settings{QByteArray()};
 };
 }  // namespace
 
@@ -45,7 +44,7 @@ TEST_F(ConfigFile, ChaveSelectsThePasswordAndTheTableCanBeOverridden) {
     EXPECT_EQ(p.Password.toStdString(), c.senha);
   }
   dir.write("NorvikMonitor.ini", "[SENHAS]\nCHAVE2=outra\n");
-  DeploySettings::Reload();
+  DeploySettingsScope fromFile;  // the file beside the executable
   dir.write("ZivaziVU.ini", "[BD-ACESSO]\nCHAVE=2\n");
   TConnectionParams p;
   CarregarConfiguracoes(p, "BD-ACESSO");
@@ -76,6 +75,37 @@ TEST_F(ConfigFile, AMissingFileWarnsRequestsTheEndAndKeepsDefaults) {
   EXPECT_TRUE(TerminationRequested());
   EXPECT_EQ(p.Server, "localhost");
   EXPECT_EQ(p.Password, "pelicanux");
+}
+
+// Settings scopes: the innermost is in force, each end brings back what was
+// in force before it, and what is derived from settings follows the serial.
+TEST(DeploySettingsScopes, NestAndBringBackWhatWasInForce) {
+  test::TempAppDir dir;
+  dir.write("NorvikMonitor.ini", "[SENHAS]\nCHAVE1=do-arquivo\n");
+  DeploySettingsScope fromFile;
+  const quint64 fileSerial = DeploySettings::Get().Serial();
+  EXPECT_EQ(DeploySettings::Get().SenhaChave(1), "do-arquivo");
+  EXPECT_EQ(DeploySettings::Get().Serial(), fileSerial);  // the same settings, the same serial
+  {
+    DeploySettingsScope outer("[SENHAS]\nCHAVE1=externa\n");
+    EXPECT_EQ(DeploySettings::Get().SenhaChave(1), "externa");
+    const DeploySettings held = DeploySettings::Get();
+    {
+      DeploySettingsScope inner{QByteArray()};
+      EXPECT_EQ(DeploySettings::Get().SenhaChave(1), "pelicanux");  // the default
+      EXPECT_EQ(DeploySettings::Get().ChaveSoma(), 40129);
+      inner.Set("[DESCRAMBLER]\nSOMA=7\n");
+      EXPECT_EQ(DeploySettings::Get().ChaveSoma(), 7);
+      EXPECT_NE(DeploySettings::Get().Serial(), held.Serial());
+    }
+    EXPECT_EQ(DeploySettings::Get().SenhaChave(1), "externa");
+    EXPECT_EQ(DeploySettings::Get().Serial(), held.Serial());
+    outer.Set("[SENHAS]\nCHAVE1=trocada\n");
+    EXPECT_EQ(held.SenhaChave(1), "externa");  // settings already taken stay as they were
+    EXPECT_EQ(DeploySettings::Get().SenhaChave(1), "trocada");
+  }
+  EXPECT_EQ(DeploySettings::Get().SenhaChave(1), "do-arquivo");
+  EXPECT_EQ(DeploySettings::Get().Serial(), fileSerial);
 }
 
 TEST(SplitServerPath, SplitsServerPortAndPath) {

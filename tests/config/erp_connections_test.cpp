@@ -21,16 +21,14 @@ struct ErpConnectionsTest : ::testing::Test {
   QString erp = dir.file("erp.fdb");
   QString acesso = dir.file("acesso.fdb");
 
+  DeploySettingsScope settings{QByteArray()};
+
   void SetUp() override {
-    DeploySettings::Reload();
     test::CopyErpDatabase(erp);
     test::CopyAcessoDatabase(acesso);
     WriteIni(acesso, dir.file("fallback.fdb"));
   }
-  void TearDown() override {
-    CloseConnection(ErpConnections::kConZPX);
-    DeploySettings::Reload();
-  }
+  void TearDown() override { CloseConnection(ErpConnections::kConZPX); }
   void WriteIni(const QString& acessoPath, const QString& zpxPath, const QByteArray& extra = {}) {
     dir.write("ZivaziVU.ini", "[BD-ACESSO]\r\nSERVER=\r\nDATABASE=" + acessoPath.toUtf8() + "\r\n" +
                                   extra + "[BD-ZPX]\r\nSERVER=\r\nDATABASE=" + zpxPath.toUtf8() +

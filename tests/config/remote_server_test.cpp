@@ -22,6 +22,7 @@ struct RemoteServer : ::testing::Test {
   test::CapturedUi ui;
   QTemporaryDir dataDir;  // outside the app folder, where the server reads it
   QString erp;
+  DeploySettingsScope settings{QByteArray()};
 
   void SetUp() override {
     if (test::RemoteServerHost().isEmpty())
@@ -33,18 +34,15 @@ struct RemoteServer : ::testing::Test {
     test::CopyErpDatabase(erp);
     test::CopyAcessoDatabase(dir.file("acesso.fdb"));
     // The server's SYSDBA password is installed as the password of CHAVE 1.
-    dir.write("NorvikMonitor.ini",
-              "[SENHAS]\nCHAVE1=" + test::RemoteServerPassword().toUtf8() + "\n");
+    settings.Set("[SENHAS]\nCHAVE1=" + test::RemoteServerPassword().toUtf8() + "\n");
     dir.write("ZivaziVU.ini", "[BD-ACESSO]\nSERVER=\nDATABASE=" + dir.file("acesso.fdb").toUtf8() +
                                   "\n[BD-ZPX]\nUSER=SYSDBA\n");
-    DeploySettings::Reload();
     GravarCaminhoAcesso(dir.file("acesso.fdb"),
                         test::RemoteServerHost() + "/" + test::RemoteServerPort() + ":" + erp);
   }
   void TearDown() override {
     CloseConnection(ErpConnections::kConZPX);
     CloseConnection("outro-monitor");
-    DeploySettings::Reload();
   }
   // Another attachment of this process over TCP to the same database.
   void AnotherAttachment() {

@@ -1,3 +1,5 @@
+#include <QElapsedTimer>
+
 #include "common/error.h"
 #include "integration/gateway/envelope.h"
 #include "platform/codepage.h"
@@ -125,8 +127,7 @@ TEST_F(Http, EndPointsByIntegrator) {
   EXPECT_EQ(engine->getEndPoint(), "");
   EXPECT_EQ(engine->getURLParamsAPI("pedido/detalhe").toStdString(),
             "https://" + sim->HostPort() + "/zivazivu/index.php/pedido/detalhe");
-  dir.write("NorvikMonitor.ini", "");
-  DeploySettings::Reload();
+  settings.Set("");
   try {
     engine->getURLParamsAPI("pedido");
     FAIL() << "no error";
@@ -162,6 +163,95 @@ TEST_F(Http, AMercadoLivreReplyPastFiveSecondsTimesOut) {
   sim->On("GET", "/ml/orders/9").Delay(7000).Reply(200, "{}");
   QByteArray stream;
   EXPECT_THROW(engine->HttpRequestML(THttpRequestMethod::hmGet, base + "/orders/9", stream), Erro);
+}
+
+// A peer that takes the connection and then says nothing holds a call no
+// longer than the configured limits, whichever counterpart it is.
+TEST_F(Http, AStalledPeerHoldsACallNoLongerThanTheLimit) {
+  WriteSettings(true, "[HTTP]\nLIMITE_CONEXAO=2\nLIMITE_TOTAL=2\n");
+  struct Case {
+    const char* name;
+    int integrador;
+    const char* method;
+    const char* path;
+    std::function<void()> call;  // raises, or records its failure itself
+  } cases[] = {
+      {"token service", itShopee, "POST", kAuth,
+       [&] {
+         EXPECT_TRUE(engine->GerarTokenNorvikSistemas().startsWith(
+             "Erro ao gerar o Token da Norvik Sistemas:\r\r"));
+       }},
+      {"Mercado Livre seller id", itMercadoLivre, "GET", kVariaveis,
+       [&] { EXPECT_THROW(engine->AddVariaveisML(), Erro); }},
+      {"gateway", itShein, "POST", kPedido,
+       [&] {
+         QByteArray body = "{}";
+         EXPECT_THROW(engine->HttpRequestAPI(THttpRequestMethod::hmPost,
+                                             engine->getURLParamsAPI("pedido"), body),
+                      Erro);
+       }},
+      {"SkyHub order pass", itSkyHub, "GET", "/skyhub/queues/orders",
+       [&] {
+         TDataSet pedidos;
+         engine->ImportarPedidosECommerce(pedidos);  // logs its own failure
+         const QStringList entries = Entries();
+         ASSERT_FALSE(entries.isEmpty());
+         EXPECT_TRUE(entries.last().contains("Importar Pedido||E|Erro no GetTokenSkyHub: "))
+             << entries.last().toStdString();
+       }},
+  };
+  int perfil = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectProfile(++perfil, c.integrador);
+    sim->On(c.method, c.path).Delay(60000).Reply(200, "{}");
+    QElapsedTimer clock;
+    clock.start();
+    c.call();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(sim->RequestsTo(c.path).size(), 1u);
+  }
+}
+
+// Settings that can't work give an error that names them, before anything is sent.
+TEST_F(Http, UnusableSettingsGiveAClearError) {
+  SelectProfile(7, itShein);
+  dir.write("vazio.pem", "");
+  struct Case {
+    QByteArray settings;
+    QString named;
+    bool skyhub;
+  } cases[] = {
+      {"[SKYHUB]\nEMAIL=\n", "[SKYHUB] EMAIL", true},
+      {"[SKYHUB]\nEMAIL=  \n", "[SKYHUB] EMAIL", true},
+      {"[TLS]\nCA_BUNDLE=" + dir.file("nao-existe.pem").toUtf8() + "\n", "[TLS] CA_BUNDLE", false},
+      {"[TLS]\nCA_BUNDLE=" + dir.file("vazio.pem").toUtf8() + "\n", "[TLS] CA_BUNDLE", false},
+      {"[TLS]\nCA_BUNDLE=" + dir.path().toUtf8() + "\n", "[TLS] CA_BUNDLE", false},
+      {"[HTTP]\nLIMITE_TOTAL=abc\n", "[HTTP] LIMITE_TOTAL", false},
+      {"[HTTP]\nLIMITE_CONEXAO=0\n", "[HTTP] LIMITE_CONEXAO", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings.toStdString());
+    WriteSettings(true, c.settings);
+    sim->ClearRequests();
+    QByteArray body = "{}";
+    try {
+      if (c.skyhub)
+        engine->HttpRequestSkyHub(THttpRequestMethod::hmGet,
+                                  QString::fromStdString(sim->BaseUrl()) + "/skyhub/orders/1",
+                                  body);
+      else
+        engine->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("pedido"), body);
+      FAIL() << "no error";
+    } catch (const Erro& e) {
+      EXPECT_TRUE(e.message().contains(c.named)) << e.message().toStdString();
+    }
+    EXPECT_TRUE(sim->Requests().empty());
+  }
+  // The token request reports it like any failure of its own.
+  WriteSettings(true, "[TLS]\nCA_BUNDLE=" + dir.file("nao-existe.pem").toUtf8() + "\n");
+  EXPECT_TRUE(engine->GerarTokenNorvikSistemas().contains("[TLS] CA_BUNDLE"));
+  EXPECT_TRUE(Entries().last().contains("[TLS] CA_BUNDLE"));
 }
 
 TEST(GatewayEnvelope, AcceptanceAndErrorsByMarketplace) {

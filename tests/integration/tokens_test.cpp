@@ -1,3 +1,4 @@
+#include "support/fuso_horario.h"
 #include "common/error.h"
 #include "support/simulated_engine.h"
 
@@ -30,6 +31,7 @@ TEST_F(Tokens, TheGatewayTokenIsAskedWithTheProfilesCredentials) {
   EXPECT_EQ(requests[0].body,
             "grant_type=client_credentials&client_id=cliente-7&client_secret=segredo-7"
             "&client_document=12.345.678%2F0001-90");
+  EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded");
   EXPECT_EQ(requests[0].Header("ContentType"), "application/x-www-form-urlencoded");
   EXPECT_EQ(requests[0].Header("Accept"), "application/json");
   EXPECT_EQ(EngineLines(), QStringList{"Gerar Token Norvik Sistemas"});
@@ -71,6 +73,47 @@ TEST_F(Tokens, GatewayRefusalsAndFailures) {
   }
 }
 
+// A reply that carries a new token the engine can't use must not leave that
+// token in either log on its way to the error entry.
+TEST_F(Tokens, AnUnusableTokenReplyLeavesNoTokenInTheLogs) {
+  SelectProfile(7, itShopee);
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::string secret;
+  } cases[] = {
+      {"no expires_in", R"({"access_token":"GW-novo-1111aaaa","token_type":"Bearer"})",
+       "GW-novo-1111aaaa"},
+      {"fractional expires_in",
+       R"({"access_token":"GW-novo-2222bbbb","token_type":"Bearer","expires_in":3599.5})",
+       "GW-novo-2222bbbb"},
+      {"cut short", R"({"access_token":"GW-novo-3333cccc","refresh_token":"RT-4444dddd","exp)",
+       "RT-4444dddd"},
+      {"a form instead of JSON", "access_token=GW-novo-5555eeee&expires_in=3600",
+       "GW-novo-5555eeee"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim->Reset();
+    dir.write("MonitorLog/engine.log", "");
+    const qsizetype before = Entries().size();
+    sim->On("POST", kAuth).Reply(200, c.reply);
+    const QString result = engine->GerarTokenNorvikSistemas();
+    EXPECT_TRUE(result.startsWith("Erro ao gerar o Token da Norvik Sistemas:\r\r"))
+        << result.toStdString();
+    EXPECT_TRUE(engine->AccessTokenNorvik().isEmpty());
+    const QStringList lines = EngineLines();
+    const QStringList entries = Entries();
+    ASSERT_EQ(entries.size(), before + 1);
+    EXPECT_TRUE(entries.last().startsWith("7|Gerar Token||E|Erro ao gerar o Token da Norvik"));
+    EXPECT_EQ(lines.size(), 3) << lines.join('\n').toStdString();  // title, error, the reply
+    const QString logged = lines.join('\n') + entries.join('\n');
+    EXPECT_FALSE(logged.contains(QString::fromStdString(c.secret))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("GW-novo-")) << logged.toStdString();
+    ExpectNoSecretsLogged();
+  }
+}
+
 TEST_F(Tokens, ShopeeTokensAreRenewedOnlyWhenExpired) {
   SelectProfile(7, itShopee);
   sim->Tokens().SetExpiresIn(3600);
@@ -95,15 +138,38 @@ TEST_F(Tokens, ShopeeTokensAreRenewedOnlyWhenExpired) {
   ExpectNoSecretsLogged();
 }
 
+// "expires" without an offset is local time; with one it is a point in time,
+// read in the users' zone and in UTC alike.
 TEST_F(Tokens, ShopeeExpiryComesFromTheReply) {
-  SelectProfile(7, itShopee);
-  sim->On("GET", kAccessToken)
-      .Reply(200, R"({"success":"true","access_token":"shp-1","expires":"2026-12-12 12:30:00"})");
-  EXPECT_EQ(engine->getTokenShopee(), "shp-1");
-  EXPECT_EQ(engine->ExpiresTokenShopee(), QDateTime(QDate(2026, 12, 12), QTime(12, 30)));
-  now = now.addSecs(31 * 60);
-  engine->getTokenShopee();
-  EXPECT_EQ(Count(kAccessToken), 2u);
+  struct Case {
+    const char* zone;
+    const char* expires;
+    QTime local;
+  } cases[] = {
+      {"<-03>3", "2026-12-12 12:30:00", QTime(12, 30)},
+      {"UTC0", "2026-12-12 12:30:00", QTime(12, 30)},
+      {"<-03>3", "2026-12-12 15:30:00+00:00", QTime(12, 30)},
+      {"UTC0", "2026-12-12 12:30:00-03:00", QTime(15, 30)},
+  };
+  sim->Tokens().SetExpiresIn(24 * 3600);  // the gateway token outlives every expiry here
+  int perfil = 30;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.expires);
+    test::FusoHorario fuso(c.zone);
+    now = QDateTime(QDate(2026, 12, 12), QTime(12, 0));
+    SelectProfile(++perfil, itShopee);
+    sim->Reset();
+    sim->On("GET", kAccessToken)
+        .Reply(200, std::string(R"({"success":"true","access_token":"shp-1","expires":")") +
+                        c.expires + "\"}");
+    EXPECT_EQ(engine->getTokenShopee(), "shp-1");
+    EXPECT_EQ(engine->ExpiresTokenShopee(), QDateTime(QDate(2026, 12, 12), c.local));
+    now = QDateTime(QDate(2026, 12, 12), c.local);
+    engine->getTokenShopee();  // not later than the expiry: nothing asked
+    now = now.addSecs(1);
+    engine->getTokenShopee();
+    EXPECT_EQ(Count(kAccessToken), 2u);
+  }
 }
 
 TEST_F(Tokens, SheinUsesTheGatewayTokenItself) {

@@ -49,15 +49,11 @@ QByteArray TableBase64(const LocatorTableBytes& table) {
 
 struct ZpxConnectionTest : ::testing::Test {
   void SetUp() override {
-    DeploySettings::Reload();
     sim.AddService(std::string(LocatorService::kPrefix), locator);
     sim.Start();
   }
-  void TearDown() override { DeploySettings::Reload(); }
-
   void WriteSettings(const QByteArray& zpxServerSection) {
-    dir.write("NorvikMonitor.ini", "[ZPXSERVER]\n" + zpxServerSection);
-    DeploySettings::Reload();
+    settings.Set("[ZPXSERVER]\n" + zpxServerSection);
   }
   // A client pointed at the simulator, made after the settings are in place.
   std::unique_ptr<TZPXConnection> Client() {
@@ -67,6 +63,7 @@ struct ZpxConnectionTest : ::testing::Test {
   }
 
   test::TempAppDir dir;
+  DeploySettingsScope settings{QByteArray()};
   sim::Simulator sim;
   std::shared_ptr<LocatorService> locator = std::make_shared<LocatorService>();
 };
@@ -85,8 +82,7 @@ TEST(ZpxSetHost, SplitsHostAndPort) {
       {"servidor:", "servidor", 8080, "http://servidor:8080"},
       {"10.0.0.5:9090:1", "10.0.0.5", 8080, "http://10.0.0.5:8080"},
   };
-  test::TempAppDir dir;
-  DeploySettings::Reload();
+  DeploySettingsScope settings{QByteArray()};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     TZPXConnection client;
@@ -103,7 +99,6 @@ TEST(ZpxSetHost, SplitsHostAndPort) {
   client.SetHost("a:9090");
   client.SetHost("b");
   EXPECT_EQ(client.Url(), "http://b:8080");
-  DeploySettings::Reload();
 }
 
 TEST_F(ZpxConnectionTest, ListsCompaniesAndDatabasesInOrder) {

@@ -44,6 +44,13 @@ std::string GatewayToken(httplib::Client& client, const std::string& marketplace
   return result ? json::parse(result->body).value("access_token", "") : "";
 }
 
+// The three headers of the demo SkyHub account.
+httplib::Headers SkyHubHeaders() {
+  return {{"X-User-Email", std::string(kDemoSkyHubEmail)},
+          {"X-Api-Key", "qTr_k7Vad29hwLpEz614"},
+          {"X-Accountmanager-Key", "kTmRwZbEqH"}};
+}
+
 class DemoMarketplacesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,6 +61,11 @@ class DemoMarketplacesTest : public ::testing::Test {
     for (const char* mp : {"shopee", "shein", "tiktok", "ml"}) {
       tokens_[mp] = GatewayToken(*client_, mp);
     }
+    httplib::Result granted =
+        client_->Get("/zivazivu/index.php/sistema/accesstoken?access_token=" + tokens_["ml"] +
+                     "&versao=1.0.0&sistema=NorvikMonitor");
+    ASSERT_TRUE(granted);
+    ml_token_ = json::parse(granted->body).value("access_token", "");
   }
 
   httplib::Result List(const std::string& token, const std::string& body) {
@@ -63,13 +75,14 @@ class DemoMarketplacesTest : public ::testing::Test {
   }
   httplib::Result MlGet(const std::string& target, bool with_token = true) {
     httplib::Headers headers;
-    if (with_token) headers.emplace("Authorization", "Bearer APP-any-token");
+    if (with_token) headers.emplace("Authorization", "Bearer " + ml_token_);
     return client_->Get(target, headers);
   }
 
   Simulator simulator_;
   std::unique_ptr<httplib::Client> client_;
   std::map<std::string, std::string> tokens_;
+  std::string ml_token_;  // the Mercado Livre token the gateway hands the demo account
 };
 
 std::vector<std::string> Numbers(const json& list, const char* member) {
@@ -310,7 +323,7 @@ TEST_F(DemoMarketplacesTest, SkyHubQueueDrainsAsOrdersAreDeleted) {
     SCOPED_TRACE(e.code);
     // Reading does not take the order off the queue.
     for (int read = 0; read < 2; ++read) {
-      httplib::Result head = client_->Get("/skyhub/queues/orders");
+      httplib::Result head = client_->Get("/skyhub/queues/orders", SkyHubHeaders());
       ASSERT_TRUE(head);
       ASSERT_EQ(head->status, 200);
       json order = json::parse(head->body);
@@ -331,13 +344,15 @@ TEST_F(DemoMarketplacesTest, SkyHubQueueDrainsAsOrdersAreDeleted) {
         EXPECT_TRUE(item["id"].is_string());
       }
     }
-    EXPECT_EQ(client_->Delete("/skyhub/queues/orders/not-queued")->status, 404);
-    httplib::Result deleted = client_->Delete("/skyhub/queues/orders/" + e.code);
+    EXPECT_EQ(client_->Delete("/skyhub/queues/orders/not-queued", SkyHubHeaders())->status, 404);
+    // Without the account's headers nothing is taken off the queue.
+    EXPECT_EQ(client_->Delete("/skyhub/queues/orders/" + e.code)->status, 401);
+    httplib::Result deleted = client_->Delete("/skyhub/queues/orders/" + e.code, SkyHubHeaders());
     ASSERT_TRUE(deleted);
     EXPECT_EQ(deleted->status, 204);
-    EXPECT_EQ(client_->Delete("/skyhub/queues/orders/" + e.code)->status, 404);
+    EXPECT_EQ(client_->Delete("/skyhub/queues/orders/" + e.code, SkyHubHeaders())->status, 404);
   }
-  httplib::Result empty = client_->Get("/skyhub/queues/orders");
+  httplib::Result empty = client_->Get("/skyhub/queues/orders", SkyHubHeaders());
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->status, 204);
   EXPECT_EQ(empty->body, "");
@@ -413,7 +428,8 @@ TEST(DemoProgramTest, DemoOptionServesTheDataSet) {
                                                               {"client_document", "1"}});
   ASSERT_TRUE(extra);
   EXPECT_EQ(extra->status, 200);
-  EXPECT_EQ(client.Get("/skyhub/queues/orders")->status, 200);
+  EXPECT_EQ(client.Get("/skyhub/queues/orders", SkyHubHeaders())->status, 200);
+  EXPECT_EQ(client.Get("/skyhub/queues/orders")->status, 401);
 
   kill(pid, SIGTERM);
   int status = 0;

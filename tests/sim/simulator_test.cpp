@@ -269,9 +269,11 @@ class TokenServiceTest : public SimulatorTest {
     simulator_.AddAccount("other", "pw");
   }
 
-  httplib::Result RequestToken(const std::string& form) {
-    // As the monitor sends it: the form with a misspelt "ContentType" header.
-    return client_->Post(kToken, {{"ContentType", "application/x-www-form-urlencoded"}}, form, "");
+  // As the monitor sends it: a form, with the unhyphenated "ContentType" header as well.
+  httplib::Result RequestToken(const std::string& form,
+                               const std::string& type = "application/x-www-form-urlencoded") {
+    return client_->Post(kToken, {{"ContentType", "application/x-www-form-urlencoded"}}, form,
+                         type);
   }
   std::string IssueToken(const std::string& id = "acme", const std::string& secret = "s3cr%26t") {
     httplib::Result result = RequestToken("grant_type=client_credentials&client_id=" + id +
@@ -334,6 +336,30 @@ TEST_F(TokenServiceTest, AcceptsKnownAccountsAndRefusesTheRest) {
     json reply = BodyJson(result);
     for (const auto& [member, value] : c.expected.items()) EXPECT_EQ(reply[member], value);
     EXPECT_EQ(reply.contains("access_token"), c.status == 200);
+  }
+}
+
+TEST_F(TokenServiceTest, ReadsTheBodyOnlyAsAForm) {
+  const std::string form =
+      "grant_type=client_credentials&client_id=acme&client_secret=s3cr%26t&client_document=1";
+  struct Case {
+    std::string type;
+    int status;
+  } cases[] = {
+      {"application/x-www-form-urlencoded", 200},
+      {"Application/X-WWW-Form-Urlencoded; charset=UTF-8", 200},
+      {"", 400},  // only the unhyphenated header: nothing says the body is a form
+      {"text/plain", 400},
+      {"application/json", 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    httplib::Result result = RequestToken(form, c.type);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    if (c.status == 400) {
+      EXPECT_EQ(BodyJson(result), json({{"message", "missing field: grant_type"}}));
+    }
   }
 }
 

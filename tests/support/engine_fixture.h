@@ -13,7 +13,6 @@
 #include "config/deploy_settings.h"
 #include "config/erp_connections.h"
 #include "config/firebird.h"
-#include "config/http_client.h"
 #include "integration/integracao.h"
 #include "log/log_handover.h"
 #include "log/log_store.h"
@@ -25,14 +24,13 @@ namespace norvik::test {
 class EngineFixture : public ::testing::Test {
  protected:
   TempAppDir dir;
+  DeploySettingsScope settings{QByteArray()};  // no deployment settings until a test sets them
   LogStore store;
   QSqlDatabase db;
   std::unique_ptr<TIntegracao> engine;
 
   void SetUp() override {
     QDir().mkpath(dir.file("MonitorLog"));
-    DeploySettings::Reload();
-    ReloadTrustedAuthorities();
     CopyErpDatabase(dir.file("erp.fdb"));
     db = OpenEmbedded(ErpConnections::kConZPX, dir.file("erp.fdb"));
     store.Open();
@@ -51,8 +49,6 @@ class EngineFixture : public ::testing::Test {
     SetMainLogStore(nullptr);
     db = {};
     CloseConnection(ErpConnections::kConZPX);
-    DeploySettings::Reload();
-    ReloadTrustedAuthorities();
   }
 
   void Exec(const QString& sql) { ExecSql(db, sql); }

@@ -2,6 +2,7 @@
 // An engine whose gateway, token service, Mercado Livre and SkyHub are the
 // simulator on loopback over HTTPS, trusted through the configured bundle.
 
+#include "access_checks.h"
 #include "support/engine_fixture.h"
 #include "simulator.h"
 #include "test_certs.h"
@@ -18,6 +19,8 @@ class SimulatedEngine : public EngineFixture {
     EngineFixture::SetUp();
     certs = sim::GenerateTestCertificates(dir.file("certs").toStdString());
     sim = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
+    sim->RequireAccess("/ml/", sim::MercadoLivreAccess(sim->Tokens()));
+    sim->RequireAccess("/skyhub/", sim::SkyHubAccess({kEmail}));
     sim->Start();
     WriteSettings(true);
     engine->Agora = [this] { return now; };
@@ -29,16 +32,14 @@ class SimulatedEngine : public EngineFixture {
   }
 
   // Points every counterpart at the simulator; trustCa false leaves its
-  // authority out of the trusted ones.
-  void WriteSettings(bool trustCa) {
+  // authority out of the trusted ones. Keys in first take the place of
+  // these (the first occurrence of a key wins).
+  void WriteSettings(bool trustCa, const QByteArray& first = {}) {
     const QByteArray base = QByteArray::fromStdString(sim->BaseUrl());
-    dir.write("NorvikMonitor.ini",
-              "[GATEWAY]\nHOST=" + QByteArray::fromStdString(sim->HostPort()) +
-                  "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml" + "\n[SKYHUB]\nURL_API=" + base +
-                  "/skyhub" + "\nEMAIL=loja@exemplo.com.br\n[TLS]\nCA_BUNDLE=" +
-                  (trustCa ? QByteArray::fromStdString(certs.ca_cert) : QByteArray()) + "\n");
-    DeploySettings::Reload();
-    ReloadTrustedAuthorities();
+    settings.Set(first + "\n[GATEWAY]\nHOST=" + QByteArray::fromStdString(sim->HostPort()) +
+                 "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml" + "\n[SKYHUB]\nURL_API=" + base +
+                 "/skyhub" + "\nEMAIL=" + kEmail + "\n[TLS]\nCA_BUNDLE=" +
+                 (trustCa ? QByteArray::fromStdString(certs.ca_cert) : QByteArray()) + "\n");
   }
 
   // A valid profile of the integrator whose gateway account the simulator knows.
@@ -52,6 +53,7 @@ class SimulatedEngine : public EngineFixture {
 
   size_t Count(const std::string& path) { return sim->RequestsTo(path).size(); }
 
+  static constexpr const char* kEmail = "loja@exemplo.com.br";
   static constexpr const char* kAuth = "/v2/index.php/auth/token";
   static constexpr const char* kVariaveis = "/v1/index.php/mercadolivre/variaveis";
   static constexpr const char* kAccessToken = "/zivazivu/index.php/sistema/accesstoken";

@@ -12,7 +12,6 @@
 #include "config/deploy_settings.h"
 #include "config/erp_connections.h"
 #include "config/firebird.h"
-#include "config/http_client.h"
 #include "demo_marketplaces.h"
 #include "log/log_handover.h"
 #include "log/log_store.h"
@@ -28,6 +27,7 @@ namespace {
 class FiveMarketplaces : public ::testing::Test {
  protected:
   test::TempAppDir dir;
+  DeploySettingsScope settings{QByteArray()};
   LogStore store;
   QSqlDatabase db;
   std::unique_ptr<sim::Simulator> simulator;
@@ -43,20 +43,17 @@ class FiveMarketplaces : public ::testing::Test {
     sim::AddDemoMarketplaces(*simulator);
     simulator->Start();
     const QByteArray base = QByteArray::fromStdString(simulator->BaseUrl());
-    dir.write("NorvikMonitor.ini",
-              "[GATEWAY]\nHOST=" + QByteArray::fromStdString(simulator->HostPort()) +
-                  "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml\n[SKYHUB]\nURL_API=" + base +
-                  "/skyhub\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
-    DeploySettings::Reload();
-    ReloadTrustedAuthorities();
+    settings.Set(
+        "[GATEWAY]\nHOST=" + QByteArray::fromStdString(simulator->HostPort()) +
+        "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml\n[SKYHUB]\nURL_API=" + base +
+        "/skyhub\nEMAIL=" + QByteArray(sim::kDemoSkyHubEmail.data(), sim::kDemoSkyHubEmail.size()) +
+        "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
   }
   void TearDown() override {
     simulator.reset();
     SetMainLogStore(nullptr);
     db = {};
     CloseConnection(ErpConnections::kConZPX);
-    DeploySettings::Reload();
-    ReloadTrustedAuthorities();
   }
 
   QString Log(const QString& file) {
