@@ -8,7 +8,8 @@ namespace norvik {
 
 TComandosErp::TComandosErp(QSqlDatabase pConexao) : conexao_(std::move(pConexao)) {}
 
-QSqlQuery& TComandosErp::Preparado(const QString& sql) {
+QSqlQuery& TComandosErp::Executar(const QString& sql,
+                                  std::span<const std::pair<QString, QVariant>> binds) {
   if (!conexao_.isOpen())
     throw Erro(QStringLiteral("Conexão fechada: ") + conexao_.connectionName());
   std::shared_ptr<QSqlQuery>& query = preparados_[sql];
@@ -23,19 +24,17 @@ QSqlQuery& TComandosErp::Preparado(const QString& sql) {
     query = std::move(novo);
   }
   ++executados_;
+  if (registro_) registro_->push_back({sql, SqlBindList(binds.begin(), binds.end())});
+  ExecPrepared(*query, binds);
   return *query;
 }
 
 QSqlQuery& TComandosErp::Exec(const QString& sql, SqlBinds binds) {
-  QSqlQuery& query = Preparado(sql);
-  ExecPrepared(query, binds);
-  return query;
+  return Executar(sql, binds);
 }
 
 QSqlQuery& TComandosErp::Exec(const QString& sql, const SqlBindList& binds) {
-  QSqlQuery& query = Preparado(sql);
-  ExecPrepared(query, binds);
-  return query;
+  return Executar(sql, binds);
 }
 
 QVariant TComandosErp::Valor(const QString& sql, SqlBinds binds) {

@@ -192,13 +192,20 @@ TPedidoVendaGravado ConverterPedido(const QSqlDatabase& pConexao, const TPerfilP
                                     const TCabecalhoPedidoVenda& pCabecalho,
                                     const std::vector<TItemPedidoVenda>& pItens,
                                     const TClientePedido& pCliente) {
-  TTransacao transacao(pConexao);
   TComandosErp comandos(pConexao);
-  const int cliente = pCliente(comandos);
-  TPedidoVendaGravado gravado = GravarPedidoVenda(comandos, pPerfil, pCabecalho, cliente, pItens);
-  GravarResultadoPedido(comandos, pCabecalho.IdEPedido, gravado.NumPedido, cliente);
+  return ConverterPedido(comandos, pPerfil, pCabecalho, pItens, pCliente);
+}
+
+TPedidoVendaGravado ConverterPedido(TComandosErp& pComandos, const TPerfilPedido& pPerfil,
+                                    const TCabecalhoPedidoVenda& pCabecalho,
+                                    const std::vector<TItemPedidoVenda>& pItens,
+                                    const TClientePedido& pCliente) {
+  TTransacao transacao(pComandos.Conexao());
+  const int cliente = pCliente(pComandos);
+  TPedidoVendaGravado gravado = GravarPedidoVenda(pComandos, pPerfil, pCabecalho, cliente, pItens);
+  GravarResultadoPedido(pComandos, pCabecalho.IdEPedido, gravado.NumPedido, cliente);
   if (!pCabecalho.RotuloAuditoria.isEmpty())
-    Auditar(comandos, QString::number(pPerfil.Perfil) + "|" + pCabecalho.NumPedidoMarketplace,
+    Auditar(pComandos, QString::number(pPerfil.Perfil) + "|" + pCabecalho.NumPedidoMarketplace,
             QStringLiteral("E_PEDIDOS"), gravado.NumPedido, QString(),
             QStringLiteral("NUM_PEDVENDA_PE"));
   transacao.Commit();

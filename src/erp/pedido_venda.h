@@ -87,5 +87,10 @@ TPedidoVendaGravado ConverterPedido(const QSqlDatabase& pConexao, const TPerfilP
                                     const TCabecalhoPedidoVenda& pCabecalho,
                                     const std::vector<TItemPedidoVenda>& pItens,
                                     const TClientePedido& pCliente);
+// The same on statements not yet used (the transaction begins here).
+TPedidoVendaGravado ConverterPedido(TComandosErp& pComandos, const TPerfilPedido& pPerfil,
+                                    const TCabecalhoPedidoVenda& pCabecalho,
+                                    const std::vector<TItemPedidoVenda>& pItens,
+                                    const TClientePedido& pCliente);
 
 }  // namespace norvik
