@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "common/sql.h"
 #include "config/erp_parameters.h"
+#include "erp/estoque_sql.h"
 #include "log/log_handover.h"
 #include "log/text_log.h"
 #include "platform/app_dir.h"
@@ -91,6 +92,7 @@ bool TdmPrinc::DataModuleCreate() {
   QSqlDatabase zpx;
   try {
     zpx = conexoes_.ConectarZPX();
+    AtualizarSqlEstProdEstMovDisp(conexoes_.ProdEstoqueMov());
   } catch (const std::exception& e) {
     // The program's general exception display.
     ShowMessageBox(MessageOf(e), QStringLiteral("NorvikMonitor"));

@@ -1,5 +1,6 @@
 #include "common/sql.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 
 #include "common/error.h"
@@ -19,9 +20,14 @@ QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, SqlBinds binds) {
   QSqlQuery query(db);
   query.setForwardOnly(true);
   if (!query.prepare(sql)) throw Erro(SqlErrorText(query.lastError()));
+  ExecPrepared(query, binds);
+  return query;
+}
+
+void ExecPrepared(QSqlQuery& query, std::span<const std::pair<QString, QVariant>> binds) {
   // The ERP stores Windows-1252 text: a character it lacks (an emoji in a
   // buyer's name) becomes '?' instead of failing the whole statement.
-  const bool erp = db.driverName() == QLatin1String("QIBASE");
+  const bool erp = query.driver() && query.driver()->dbmsType() == QSqlDriver::Interbase;
   for (const auto& [name, value] : binds) {
     if (erp && value.typeId() == QMetaType::QString)
       query.bindValue(name, ReduzirWin1252(value.toString()));
@@ -29,7 +35,6 @@ QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, SqlBinds binds) {
       query.bindValue(name, value);
   }
   if (!query.exec()) throw Erro(SqlErrorText(query.lastError()));
-  return query;
 }
 
 int IntOf(const QSqlQuery& query, const char* column) {

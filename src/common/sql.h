@@ -8,11 +8,15 @@
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace norvik {
 
 using SqlBinds = std::initializer_list<std::pair<QString, QVariant>>;
+// Values bound by name, gathered at run time (a statement built from parts).
+using SqlBindList = std::vector<std::pair<QString, QVariant>>;
 
 // Prepares and executes sql with the named values bound; the query is
 // positioned before its first row. On the ERP's Firebird connections text
@@ -24,6 +28,10 @@ QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, SqlBinds binds = {
 int IntOf(const QSqlQuery& query, const char* column);
 QString TextOf(const QSqlQuery& query, const char* column);
 QDateTime DateOf(const QSqlQuery& query, const char* column);
+
+// Binds the named values as ExecSql does and executes a query prepared
+// earlier (a statement prepared once and run many times).
+void ExecPrepared(QSqlQuery& query, std::span<const std::pair<QString, QVariant>> binds);
 
 // The text of a driver error, as the logs and message boxes show it.
 QString SqlErrorText(const QSqlError& error);

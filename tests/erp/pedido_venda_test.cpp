@@ -1,0 +1,328 @@
+// A staged order converted in one transaction on the demo database: the
+// exact rows of the sales order, its allocation and stock output in both
+// stock modes, and the failures that must leave nothing behind.
+#include <gtest/gtest.h>
+
+#include "banco_demo.h"
+#include "common/error.h"
+#include "erp/alocacao_estoque.h"
+#include "erp/clientes.h"
+#include "erp/estoque_sql.h"
+#include "erp/pedido_venda.h"
+#include "erp/transacao.h"
+
+using namespace norvik;
+
+namespace {
+
+TPerfilPedido Perfil(int perfil, bool movimento = false, bool unificado = false) {
+  TPerfilPedido p;
+  p.Perfil = perfil;
+  p.Grupo = 1;
+  p.FilialPedido = 1;
+  p.IdRepresPadrao = 1;
+  p.IdTranspPadrao = 1;
+  p.IdTabPrecosPadrao = 1;
+  p.IdPrazoPadrao = 1;
+  p.ProdEstoqueMov = movimento;
+  p.EstoqueUnificado = unificado;
+  return p;
+}
+
+// Unit prices from Shopee's line totals.
+TItemPedidoVenda Item(int id, const QString& sku, const QString& variacao, double qtde,
+                      double totalOriginal, double total) {
+  TItemPedidoVenda i;
+  i.IdItem = id;
+  i.Sku = sku;
+  i.CodVariacao = variacao;
+  i.Qtde = qtde;
+  i.PrecoBruto = i.Preco = totalOriginal / qtde;
+  i.PrecoLiquido = total / qtde;
+  return i;
+}
+
+class PedidoVenda : public test::BancoDemo {
+ protected:
+  void SetUp() override { NovoPedido(); }
+
+  // A fresh database with the staged order 100 of the Shopee profile.
+  void NovoPedido() {
+    NovoBanco();
+    ExecSql(db_,
+            "INSERT INTO E_PEDIDOS (ID_PE, ID_INTEGRACAO_PE, ID_PERFIL_INTEGRACAO_PE, "
+            "NUM_PEDIDO_PE) VALUES (100, 3, 3, '240725KQ3M8T1F')");
+    cabecalho_.IdEPedido = 100;
+    cabecalho_.NumPedidoMarketplace = "240725KQ3M8T1F";
+    cabecalho_.Emissao = QDateTime(QDate(2024, 7, 25), QTime(14, 2, 11));
+    cabecalho_.VrFrete = 12.5;
+    cabecalho_.VrDescto = 5;
+    cabecalho_.Digitado = "SHOPEE";
+    cabecalho_.RotuloAuditoria = "INSERIDO - SHOPEE";
+  }
+
+  TPedidoVendaGravado Converter(const TPerfilPedido& perfil,
+                                const std::vector<TItemPedidoVenda>& itens) {
+    return ConverterPedido(db_, perfil, cabecalho_, itens,
+                           [](TComandosErp& c) { return VerificaCliente(c, "529.982.247-25"); });
+  }
+
+  // What a failed conversion must leave as the demo data had it.
+  void EsperaNadaGravado() const {
+    EXPECT_EQ(Linhas("SELECT NUM_PV FROM PEDVENDA ORDER BY NUM_PV"),
+              (QStringList{"EPE000001", "EPE000002"}));
+    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM ITENSPV"), 2);
+    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM ITENSPVGRADE"), 2);
+    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM E_PEDIDOS_ITENS_ITENSPV"), 0);
+    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM LOG_ALTERACOES"), 0);
+    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM PROD_ESTOQUE_MOV WHERE ENTSAI_MV = 'S'"), 0);
+    EXPECT_EQ(Linhas("SELECT CODIGO_MV, QTPEND_MV FROM PROD_ESTOQUE_MOV ORDER BY CODIGO_MV"),
+              (QStringList{"9001|3", "9002|4", "9003|6", "9004|12"}));
+    EXPECT_EQ(Linhas("SELECT G.QTPED_IT, I.MULTGRADE_IT FROM ITENSPVGRADE G JOIN ITENSPV I ON "
+                     "I.PEDIDO_IT = G.PEDIDO_IT AND I.ITEM_IT = G.ITEM_IT ORDER BY G.PEDIDO_IT"),
+              (QStringList{"2|2", "2|2"}));
+    EXPECT_EQ(Texto("SELECT COALESCE(NUM_PEDVENDA_PE, 'aberto') FROM E_PEDIDOS WHERE ID_PE = 100"),
+              "aberto");
+  }
+
+  TCabecalhoPedidoVenda cabecalho_;
+};
+
+TEST(NumeroPedidoVenda, SixDigitsAtLeastAndNeverMoreThanTheStagedRowHolds) {
+  EXPECT_EQ(NumeroPedidoVenda(123), "EC000123");
+  EXPECT_EQ(NumeroPedidoVenda(999999), "EC999999");
+  EXPECT_THROW(NumeroPedidoVenda(1000000), Erro);
+  struct Caso {
+    int padrao;
+    double frete;
+    bool shein;
+    int tipo;
+  } casos[] = {{0, 0, false, 1}, {0, 12.5, false, 2}, {3, 0, false, 3}, {0, 0, true, 2}};
+  for (const Caso& c : casos) EXPECT_EQ(TipoFrete(c.padrao, c.frete, c.shein), c.tipo);
+}
+
+TEST_F(PedidoVenda, ConvertsInOneTransactionInBothStockModes) {
+  struct Caso {
+    const char* nome;
+    bool movimento;
+    std::vector<TItemPedidoVenda> itens;
+    QStringList linhas;     // ITEM_IT|PROD_IT|SIT_IT|PRECO_IT|PRLIQ_IT|PRECO_BRUTO_IT|TAMA_IT
+    QStringList grades;     // ITEM_IT|TAM_IT|QTPED_IT|CODESTOQUE_IT
+    QStringList vinculos;   // ID_E_PEDIDOS_ITENS_II|ITEM_II
+    QStringList saidas;     // PROD_MV|NUMERACAO_MV|QTDE_MV|CODENT_MV|FILIAL_MV
+    QStringList pendentes;  // CODIGO_MV|QTPEND_MV of the entry documents
+    QString reserva;        // QTPED_IT|MULTGRADE_IT of EPE000001
+  } casos[] = {
+      {"balance: 3 sandals as 2 reserved + 1 from stock, a kit of three",
+       false,
+       {Item(1001, "SAND-PRETO-36", "180000000036", 3, 150, 120),
+        Item(1002, "PCO-COR-6", "", 2, 120, 100)},
+       {"001|1001|R|50|80|50|01", "002|1001|B|50|40|50|01", "003|6001|B|60|100|60|"},
+       {"001|36|2|3", "002|36|1|0", "003|00|2|0"},
+       {"1001|001", "1001|002", "1002|003"},
+       {"1001|36|1|null|1", "6101|*|2|null|1", "6102|*|2|null|1", "6103|U|2|null|1"},
+       {"9001|3", "9002|4", "9003|6", "9004|12"},
+       "0|0"},
+      {"movement: 5 mugs first in first out over documents of 3 and 4, T-shirts by SKU",
+       true,
+       {Item(1001, "CAN-CER-350", "", 5, 299.5, 250), Item(1002, "CAM-ALG-M-PRT", "", 3, 270, 240)},
+       {"001|5001|B|59.9|150|59.9|", "002|5001|B|59.9|100|59.9|", "003|4001|B|90|240|90|02"},
+       {"001|00|3|9001", "002|00|2|9002", "003|M|3|9004"},
+       {"1001|001", "1001|002", "1002|003"},
+       {"5001|*|3|9001|1", "5001|*|2|9002|1", "4001|M|3|9004|1"},
+       {"9001|0", "9002|2", "9003|6", "9004|9"},
+       "2|2"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    NovoPedido();
+    const TPedidoVendaGravado r = Converter(Perfil(3, c.movimento), c.itens);
+    EXPECT_EQ(r.NumPedido, "EC000001");
+    EXPECT_EQ(r.Linhas, c.linhas.size());
+    EXPECT_TRUE(r.ProdutosUnificados.isEmpty());
+    EXPECT_EQ(Linhas("SELECT NUM_PV, CODCLI_PV, EMISSAO_PV, TPFRETE_PV, VRFRETE_PV, VRDESCTO_PV, "
+                     "USUARIO_INC_PV, COMISSFAT_PV, COMISSREC_PV, NUMPEDCLI_PV, FILIAL_PV, "
+                     "ID_PERFIL_INTEGRACAO_PV, ID_E_PEDIDO_PV, BLOQUEIO_PV, IND_PRES_PV FROM "
+                     "PEDVENDA WHERE NUM_PV = 'EC000001'"),
+              QStringList{"EC000001|2|2024-07-25T14:02:11.000|2|12.5|5|SHOPEE|2.5|1|"
+                          "240725KQ3M8T1F|1|3|100|O|2"});
+    EXPECT_EQ(Linhas("SELECT ITEM_IT, PROD_IT, SIT_IT, PRECO_IT, PRLIQ_IT, PRECO_BRUTO_IT, TAMA_IT "
+                     "FROM ITENSPV WHERE PEDIDO_IT = 'EC000001' ORDER BY ITEM_IT"),
+              c.linhas);
+    EXPECT_EQ(Linhas("SELECT ITEM_IT, TAM_IT, QTPED_IT, CODESTOQUE_IT FROM ITENSPVGRADE WHERE "
+                     "PEDIDO_IT = 'EC000001' ORDER BY ITEM_IT"),
+              c.grades);
+    EXPECT_EQ(Linhas("SELECT ID_E_PEDIDOS_ITENS_II, ITEM_II FROM E_PEDIDOS_ITENS_ITENSPV WHERE "
+                     "PEDIDO_II = 'EC000001' ORDER BY ITEM_II"),
+              c.vinculos);
+    EXPECT_EQ(Linhas("SELECT PROD_MV, NUMERACAO_MV, QTDE_MV, CODENT_MV, FILIAL_MV FROM "
+                     "PROD_ESTOQUE_MOV WHERE ENTSAI_MV = 'S' AND DOCTO_MV = 'EC000001' ORDER BY "
+                     "CODIGO_MV"),
+              c.saidas);
+    EXPECT_EQ(Linhas("SELECT CODIGO_MV, QTPEND_MV FROM PROD_ESTOQUE_MOV WHERE ENTSAI_MV = 'E' "
+                     "ORDER BY CODIGO_MV"),
+              c.pendentes);
+    EXPECT_EQ(Linhas("SELECT G.QTPED_IT, I.MULTGRADE_IT FROM ITENSPVGRADE G JOIN ITENSPV I ON "
+                     "I.PEDIDO_IT = G.PEDIDO_IT AND I.ITEM_IT = G.ITEM_IT WHERE G.PEDIDO_IT = "
+                     "'EPE000001'"),
+              QStringList{c.reserva});
+    EXPECT_EQ(Linhas("SELECT NUM_PEDVENDA_PE, COD_CLI_PE FROM E_PEDIDOS WHERE ID_PE = 100"),
+              QStringList{"EC000001|2"});
+    // Header 2, six per line, the outcome 1.
+    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM LOG_ALTERACOES"), 2 + 6 * c.linhas.size() + 1);
+    EXPECT_EQ(
+        Linhas("SELECT CHAVE, ARQ, CAMPO, VRANT, VRATU FROM LOG_ALTERACOES WHERE CAMPO IN "
+               "('NUMPEDCLI', 'NUM_PEDVENDA_PE') OR CHAVE = 'EC000001|003|' || :TAM "
+               "ORDER BY ID",
+               {{":TAM", c.movimento ? "M" : "*"}}),
+        (QStringList{"EC000001|PEDVENDA|NUMPEDCLI||240725KQ3M8T1F",
+                     "EC000001|003|" + QString(c.movimento ? "M" : "*") +
+                         "|ITENSPVGRADE|INSERIDO - SHOPEE|INSERIDO|INSERIDO",
+                     "EC000001|003|" + QString(c.movimento ? "M" : "*") +
+                         "|ITENSPVGRADE|QTPED_IT||" + QString(c.movimento ? "3" : "2"),
+                     "EC000001|003|" + QString(c.movimento ? "M" : "*") +
+                         "|ITENSPVGRADE|CODESTOQUE_IT||" + QString(c.movimento ? "9004" : "0"),
+                     "3|240725KQ3M8T1F|E_PEDIDOS|NUM_PEDVENDA_PE||EC000001"}));
+    EXPECT_EQ(Texto("SELECT OBS_MV FROM PROD_ESTOQUE_MOV WHERE ENTSAI_MV = 'S' ROWS 1"),
+              QString::fromUtf8("Saída pelo programa ZivaziVU. Pedido \"EC000001\""));
+  }
+}
+
+TEST_F(PedidoVenda, ReservationsOfTheProfileOrOfTheWholeGroupWhenStockIsUnified) {
+  struct Caso {
+    const char* nome;
+    int perfil;
+    bool unificado;
+    QStringList elementos;  // Pedido|Item|CodEstoque|Qtde
+  } casos[] = {
+      {"TikTok Shop's own reservation, the rest from stock",
+       5,
+       false,
+       {"EPE000002|001|16|2", "||0|1"}},
+      {"another profile's reservation is not used", 3, false, {"||0|3"}},
+      {"unified stock: the group's reservations count", 3, true, {"EPE000002|001|16|2", "||0|1"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TComandosErp comandos(db_);
+    const auto item = EncontrouProdItemEstoque(comandos, c.perfil, "", "CAM-ALG-M-PRT");
+    ASSERT_TRUE(item);
+    QStringList elementos;
+    for (const TItemOrigem& e : AllocateStagedItem(comandos, Perfil(c.perfil, false, c.unificado),
+                                                   3, *item, "v1", "EC000009"))
+      elementos << QStringList{e.Pedido, e.Item, QString::number(e.CodEstoque),
+                               QString::number(e.Qtde)}
+                       .join('|');
+    EXPECT_EQ(elementos, c.elementos);
+  }
+}
+
+TEST_F(PedidoVenda, MovementModeTakesOldestDocumentsFirstAndShowsTheShortfall) {
+  struct Caso {
+    int qtde;
+    QStringList elementos;  // CodEstoque|Qtde
+  } casos[] = {
+      {2, {"9001|2"}},
+      {5, {"9001|3", "9002|2"}},
+      {9, {"9001|3", "9002|4", "0|2"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.qtde);
+    TTransacao t(db_);
+    TComandosErp comandos(db_);
+    TListaItemOrigem lista;
+    SaidaPorDocumento(comandos, Perfil(3, true), "EC000009", lista, c.qtde, "v", "*", "01", "001",
+                      "5001");
+    QStringList elementos;
+    for (const TItemOrigem& e : lista)
+      elementos << QString::number(e.CodEstoque) + "|" + QString::number(e.Qtde);
+    EXPECT_EQ(elementos, c.elementos);
+  }
+}
+
+TEST_F(PedidoVenda, AVariationMappedForTheProfileWinsOverTheSku) {
+  TComandosErp c(db_);
+  // 180000000036 is the black sandal 36 on Shopee; the SKU names another item.
+  EXPECT_EQ(EncontrouProdItemEstoque(c, 3, "180000000036", "BOLSA-PRETA")->Id, 3);
+  // Mapped only for Mercado Livre: the SKU decides.
+  EXPECT_EQ(EncontrouProdItemEstoque(c, 3, "182736450912", "BOLSA-PRETA")->Id, 13);
+  EXPECT_EQ(EncontrouProdItemEstoque(c, 2, "182736450912", "")->Id, 16);
+  EXPECT_FALSE(EncontrouProdItemEstoque(c, 2, "", ""));
+}
+
+TEST_F(PedidoVenda, EveryFailureLeavesNothingButGeneratorGaps) {
+  struct Caso {
+    const char* nome;
+    QStringList preparo;  // statements run before the conversion
+    std::vector<TItemPedidoVenda> itens;
+    const char* mensagem;
+  } casos[] = {
+      {"an error at the last statement (the outcome's audit entry)",
+       {"CREATE EXCEPTION E_TESTE 'falha injetada'",
+        "CREATE TRIGGER T_FALHA FOR LOG_ALTERACOES BEFORE INSERT AS BEGIN IF (NEW.ARQ = "
+        "'E_PEDIDOS') THEN EXCEPTION E_TESTE; END"},
+       {Item(1001, "SAND-PRETO-36", "180000000036", 3, 150, 120),
+        Item(1002, "PCO-COR-6", "", 2, 120, 100)},
+       "falha injetada"},
+      {"an item without stock item",
+       {},
+       {Item(1001, "SAND-PRETO-36", "", 1, 50, 40), Item(1002, "NAO-EXISTE", "", 1, 10, 10)},
+       "Item com SKU inválido"},
+      {"an order number the staged row cannot hold",
+       {"ALTER SEQUENCE ID_PEDVENDA_ECOMMERCE RESTART WITH 999999"},
+       {Item(1001, "SAND-PRETO-36", "", 1, 50, 40)},
+       "não cabe"},
+      {"a staged row converted meanwhile",
+       {"UPDATE E_PEDIDOS SET NUM_PEDVENDA_PE = 'FULL' WHERE ID_PE = 100"},
+       {Item(1001, "SAND-PRETO-36", "", 1, 50, 40)},
+       "não está mais pendente"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    NovoPedido();
+    for (const QString& sql : c.preparo) ExecSql(db_, sql);
+    try {
+      Converter(Perfil(3), c.itens);
+      ADD_FAILURE() << "converted";
+    } catch (const Erro& e) {
+      EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mensagem))) << e.message().toStdString();
+    }
+    if (QString(c.nome).startsWith("a staged row")) {
+      ExecSql(db_, "UPDATE E_PEDIDOS SET NUM_PEDVENDA_PE = NULL WHERE ID_PE = 100");
+    }
+    EsperaNadaGravado();
+  }
+}
+
+TEST_F(PedidoVenda, AfterAFailureTheNextRunConvertsOnceWithTheNextNumber) {
+  ExecSql(db_, "CREATE EXCEPTION E_TESTE 'falha injetada'");
+  ExecSql(db_,
+          "CREATE TRIGGER T_FALHA FOR LOG_ALTERACOES BEFORE INSERT AS BEGIN IF (NEW.ARQ = "
+          "'E_PEDIDOS') THEN EXCEPTION E_TESTE; END");
+  const std::vector<TItemPedidoVenda> itens{Item(1001, "SAND-PRETO-36", "", 3, 150, 120)};
+  EXPECT_THROW(Converter(Perfil(3), itens), Erro);
+  ExecSql(db_, "DROP TRIGGER T_FALHA");
+  EXPECT_EQ(Converter(Perfil(3), itens).NumPedido, "EC000002");
+  EXPECT_THROW(Converter(Perfil(3), itens), Erro);
+  EXPECT_EQ(Linhas("SELECT NUM_PV FROM PEDVENDA WHERE NUM_PV STARTING WITH 'EC'"),
+            QStringList{"EC000002"});
+  EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM ITENSPV WHERE PEDIDO_IT = 'EC000002'"), 2);
+}
+
+TEST_F(PedidoVenda, APendingQuantityTakenMeanwhileFailsTheOrderForTheNextRun) {
+  // An ERP user consumes 2 units of the document while the order is converted.
+  ExecSql(db_,
+          "CREATE TRIGGER T_CONSUMO FOR PROD_ESTOQUE_MOV AFTER INSERT AS BEGIN IF (NEW.ENTSAI_MV = "
+          "'S') THEN UPDATE PROD_ESTOQUE_MOV SET QTPEND_MV = QTPEND_MV - 2 WHERE CODIGO_MV = "
+          "NEW.CODENT_MV; END");
+  try {
+    Converter(Perfil(3, true), {Item(1001, "CAN-CER-350", "", 5, 299.5, 250)});
+    ADD_FAILURE() << "converted";
+  } catch (const Erro& e) {
+    EXPECT_TRUE(e.message().contains(QString::fromUtf8("próxima execução")))
+        << e.message().toStdString();
+  }
+  EsperaNadaGravado();
+}
+
+}  // namespace
