@@ -23,13 +23,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include <nlohmann/json.hpp>
-
 #include <vector>
-#include "common/json_path.h"
 
 #include "common/dataset.h"
+#include "common/json_path.h"
 
 namespace norvik {
 

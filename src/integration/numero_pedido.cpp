@@ -21,4 +21,8 @@ QString LerNumeroPedido(const ordered_json& doc, const QString& path) {
   return numero;
 }
 
+QString PedidoRecusado(const QString& motivo, const ordered_json& doc) {
+  return motivo + " Pedido recusado: " + QString::fromStdString(doc.dump());
+}
+
 }  // namespace norvik

@@ -16,4 +16,7 @@ constexpr int kTamanhoNumeroPedido = 50;
 // numbers could reduce to one and the second order be lost).
 QString LerNumeroPedido(const ordered_json& doc, const QString& path);
 
+// The error text of an order refused for motivo, with the whole document.
+QString PedidoRecusado(const QString& motivo, const ordered_json& doc);
+
 }  // namespace norvik

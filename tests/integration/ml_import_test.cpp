@@ -255,15 +255,17 @@ TEST_F(MercadoLivre, SearchRepliesWithoutResultsOrEndKeepTheCheckpoint) {
 }
 
 // Ids go into the URL percent-encoded; a null billing document falls back to
-// the buyer's id.
+// the buyer's id; a result without a usable id is refused with its entry and
+// does not hold the checkpoint.
 TEST_F(MercadoLivre, IdsArePercentEncodedAndANullDocumentFallsBackToTheBuyer) {
   sim->On("GET", "/ml/orders/search")
-      .Reply(
-          200,
-          R"({"display":"complete","results":[{"id":"7#1 x","pack_id":null,"shipping":{"id":null},"order_items":[]}]})");
+      .Reply(200, R"({"display":"complete","results":[{"id":null},{"id":{"x":1}},)"
+                  R"({"id":"7#1 x","pack_id":null,"shipping":{"id":null},"order_items":[]}]})");
   Ml("/orders/7#1 x",
      R"({"id":"7#1 x","date_created":"2026-12-11T09:00:00Z","status":"paid","total_amount":10,"buyer":{"id":4477}})");
   Ml("/orders/7#1 x/billing_info", R"({"billing_info":{"doc_type":null,"doc_number":null}})");
   engine->ImportarPedidosECommerce(pedidos);
   EXPECT_EQ(Row("7#1 x").value("CNPJ_CPF_CLI_PE").toString(), "ML4477");
+  EXPECT_EQ(Entries().filter("|E|").filter("Pedido recusado").size(), 2);
+  EXPECT_EQ(Checkpoint(), QDateTime(now.date(), QTime(0, 0)));
 }

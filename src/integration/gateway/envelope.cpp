@@ -21,21 +21,20 @@ TEnvelope LerEnvelope(int integrador, const ordered_json& json) {
     case itShopee:
       envelope.Aceito = json.contains("message") && JsonStr(json, "message").isEmpty();
       envelope.Payload = Member(json, "response");
-      if (!envelope.Aceito)
-        envelope.Erro =
-            JsonHas(json, "error_description") && !JsonStr(json, "error_description").isEmpty()
-                ? JsonStr(json, "error_description")
-                : (JsonHas(json, "message") ? JsonStr(json, "message") : QString());
+      if (!envelope.Aceito) {
+        envelope.Erro = JsonStrOr(json, "error_description");
+        if (envelope.Erro.isEmpty()) envelope.Erro = JsonStrOr(json, "message");
+      }
       break;
     case itShein:
-      envelope.Aceito = JsonHas(json, "msg") && JsonStr(json, "msg") == "OK";
+      envelope.Aceito = JsonStrOr(json, "msg") == "OK";
       envelope.Payload = Member(json, "info");
-      if (!envelope.Aceito && JsonHas(json, "msg")) envelope.Erro = JsonStr(json, "msg");
+      if (!envelope.Aceito) envelope.Erro = JsonStrOr(json, "msg");
       break;
     case itTiktok:
-      envelope.Aceito = JsonHas(json, "message") && JsonStr(json, "message") == "Success";
+      envelope.Aceito = JsonStrOr(json, "message") == "Success";
       envelope.Payload = Member(json, "data");
-      if (!envelope.Aceito && JsonHas(json, "message")) envelope.Erro = JsonStr(json, "message");
+      if (!envelope.Aceito) envelope.Erro = JsonStrOr(json, "message");
       break;
     default:
       throw Erro("Integrador sem gateway: " + QString::number(integrador));

@@ -37,8 +37,7 @@ bool TIntegracao::EstagiarPedidos(const ordered_json& lista, const QString& camp
       numero = LerNumeroPedido(item, campo);
     } catch (const Erro& e) {
       // Never stageable as it is: kept in the entry, passed over.
-      LogErro("Importar Pedido", "",
-              e.message() + " Pedido recusado: " + QString::fromStdString(item.dump()));
+      LogErro("Importar Pedido", "", PedidoRecusado(e.message(), item));
       continue;
     }
     AddLogThread("AddEPedidos: " + numero);

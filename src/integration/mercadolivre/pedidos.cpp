@@ -105,10 +105,17 @@ bool TIntegracao::ProcessarJsonPedidoML(TDataSet& pQuery, const QString& JSonOrd
   const ordered_json pagina = JsonML(JSonOrders, "/orders/search");
   bool todos = true;
   for (const ordered_json& resultado : JsonArray(pagina, "results")) {
-    QString identificador = JsonStrOr(resultado, "id");
+    QString pedido, pack;
     try {
-      const QString pedido = LerNumeroPedido(resultado, "id");
-      const QString pack = JsonStrOr(resultado, "pack_id");
+      pedido = LerNumeroPedido(resultado, "id");
+      if (JsonHas(resultado, "pack_id") && !JsonValue(resultado, "pack_id").is_null())
+        pack = LerNumeroPedido(resultado, "pack_id");
+    } catch (const Erro& e) {
+      LogErro("Importar Pedido", "", PedidoRecusado(e.message(), resultado));
+      continue;  // never stageable as it is
+    }
+    const QString numero = pack.isEmpty() ? pedido : pack;
+    try {
       const QString envio = JsonStrOr(resultado, "shipping.id");
       bool cumprido = JsonStrOr(resultado, "fulfilled") == "true";
       if (!cumprido && !envio.isEmpty())
@@ -116,8 +123,6 @@ bool TIntegracao::ProcessarJsonPedidoML(TDataSet& pQuery, const QString& JSonOrd
                              "logistic_type") == "fulfillment";
       if (cumprido) continue;  // Mercado Livre fulfils it itself
 
-      const QString numero = pack.isEmpty() ? pedido : LerNumeroPedido(resultado, "pack_id");
-      identificador = numero;
       AddLogThread("Pedido: " + pedido + " Pack: " + pack + " Número: " + numero);
       if (PedidoJaProcessado(FConnection, numero, FPerfilIntegracao)) {
         AddLogThread("Já processado");
@@ -140,7 +145,7 @@ bool TIntegracao::ProcessarJsonPedidoML(TDataSet& pQuery, const QString& JSonOrd
         ConsultaDadosNFeML(numero, envio, linha);
       }
     } catch (const std::exception& e) {
-      LogErro("Importar Pedido", identificador, "Erro ao Adicionar EPedidos: " + MessageOf(e));
+      LogErro("Importar Pedido", numero, "Erro ao Adicionar EPedidos: " + MessageOf(e));
       todos = false;
     }
   }
