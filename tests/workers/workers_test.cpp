@@ -205,9 +205,9 @@ TEST_F(Workers, TheFulfilmentWorkerGuardsEachStep) {
                              "fdQryErrosLog"};
   EXPECT_EQ(perfil7, expected);
   EXPECT_EQ(lines.count("Atualizando as devoluções"), 1);
-  // The count goes by operation and time (to the second), so a later profile's
-  // step within the same second may count the error again.
-  ASSERT_GE(fila.Tamanho(), 1u);
+  // Each profile counts its own errors: profile 9's steps, in the same
+  // second, raise nothing for profile 7's error.
+  ASSERT_EQ(fila.Tamanho(), 1u);
   const TNotificacao n = *fila.Retirar();
   EXPECT_EQ(n.Titulo, "Perfil 7");
   EXPECT_EQ(n.Menssagem, "Erro ao Agendar Envio. Verifique o Log para ver o motivo.");
