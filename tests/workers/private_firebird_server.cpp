@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,8 +22,18 @@ extern char** environ;
 namespace norvik::test {
 namespace {
 const char* kServer = "/usr/sbin/firebird";
-const QString kConfig = QStringLiteral("/etc/firebird/3.0");
 const QString kSecurity = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
+
+// The installed server's root folder (its messages, character sets and
+// plugins): /usr/lib/<architecture>/firebird/3.0 on Debian.
+QString SystemRoot() {
+  const QDir lib(QStringLiteral("/usr/lib"));
+  for (const QString& arch : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString root = lib.filePath(arch + "/firebird/3.0");
+    if (QFile::exists(root + "/firebird.msg")) return root;
+  }
+  return {};
+}
 
 sockaddr_in Loopback(int port) {
   sockaddr_in addr{};
@@ -68,13 +79,33 @@ PrivateFirebirdServer::PrivateFirebirdServer() {
     return;
   }
   const QDir root(root_.path());
+  const QDir sistema(SystemRoot());
+  if (sistema.path().isEmpty() || sistema.path() == QLatin1String(".")) {
+    unavailable_ = QStringLiteral("no Firebird root folder with firebird.msg under /usr/lib");
+    return;
+  }
   if (!QFile::copy(kSecurity, root.filePath("security3.fdb"))) {
     unavailable_ = "the security database can't be copied: " + kSecurity;
     return;
   }
   QFile::setPermissions(root.filePath("security3.fdb"), QFile::ReadOwner | QFile::WriteOwner);
-  for (const char* name : {"databases.conf", "fbintl.conf", "plugins.conf"})
-    QFile::copy(QDir(kConfig).filePath(name), root.filePath(name));
+  // The installed server's files, except its configuration and security
+  // database, which are this server's own.
+  // The character sets are found only as real files of the root's "intl"
+  // folder; the rest may stay where it is installed.
+  for (const QString& name : sistema.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    if (name == QLatin1String("firebird.conf")) continue;
+    if (name.endsWith(QLatin1String(".conf"))) {
+      QFile::copy(sistema.filePath(name), root.filePath(name));
+    } else if (name == QLatin1String("intl")) {
+      root.mkpath(name);
+      const QDir intl(sistema.filePath(name));
+      for (const QString& file : intl.entryList(QDir::Files))
+        QFile::copy(intl.filePath(file), root.filePath(name + "/" + file));
+    } else {
+      QFile::link(sistema.filePath(name), root.filePath(name));
+    }
+  }
   root.mkpath("lock");
   port_ = FreePort();
   QFile conf(root.filePath("firebird.conf"));
@@ -105,7 +136,15 @@ bool PrivateFirebirdServer::Start() {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(kServer), nullptr};
-  if (posix_spawn(&pid_, kServer, nullptr, nullptr, argv, envp.data()) != 0) {
+  // What the server says goes to "server.log" of its root folder.
+  const std::string saida = root_.filePath("server.log").toStdString();
+  posix_spawn_file_actions_t acoes;
+  posix_spawn_file_actions_init(&acoes);
+  posix_spawn_file_actions_addopen(&acoes, 1, saida.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_adddup2(&acoes, 1, 2);
+  const int erro = posix_spawn(&pid_, kServer, &acoes, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&acoes);
+  if (erro != 0) {
     pid_ = -1;
     return false;
   }
@@ -118,6 +157,11 @@ void PrivateFirebirdServer::Stop() {
   ::waitpid(pid_, nullptr, 0);
   pid_ = -1;
   WaitUntil(false, port_);
+}
+
+QString PrivateFirebirdServer::Log() const {
+  QFile log(root_.filePath("server.log"));
+  return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
 }
 
 }  // namespace norvik::test

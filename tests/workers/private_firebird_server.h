@@ -30,6 +30,8 @@ class PrivateFirebirdServer {
   bool Start();
   // Kills the server and waits until its port is closed. Any thread.
   void Stop();
+  // What the server wrote to its standard output and error.
+  QString Log() const;
 
  private:
   QTemporaryDir root_;

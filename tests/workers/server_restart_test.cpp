@@ -73,7 +73,7 @@ TEST_F(ServerRestart, AWorkerReconnectsAfterThePassTheRestartFailed) {
   while (!worker.wait(10)) QCoreApplication::processEvents();
   server.Stop();
 
-  ASSERT_TRUE(reiniciado);
+  ASSERT_TRUE(reiniciado) << server.Log().toStdString() << Lines(log).join(QChar(10)).toStdString();
   const QStringList lines = Lines(log);
   EXPECT_TRUE(passouDeNovo) << lines.join('\n').toStdString();
   // The pass the restart hit failed and was logged; the next one got
