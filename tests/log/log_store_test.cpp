@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include "app/fuso_horario.h"
 #include "common/error.h"
 #include "common/sql.h"
 #include "log/log_handover.h"
@@ -117,11 +118,16 @@ TEST_F(LogStoreTest, CountsOnlyTheProfilesOwnErrorsToTheMillisecond) {
       {"both bounds are inclusive", 2, 950, 950, 1},
       {"a window ending just before the entry", 2, 0, 949, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(store.ContarErros(c.perfil, "Importar Pedido", t.addMSecs(c.inicioMs).toLocalTime(),
-                                t.addMSecs(c.fimMs).toLocalTime()),
-              c.expected);
+  // The workers take their bounds from the local clock: in the users' zone
+  // as well as in UTC.
+  for (const char* zona : {"UTC0", "<-03>3"}) {
+    test::FusoHorario fuso(zona);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(zona) + ": " + c.name);
+      EXPECT_EQ(store.ContarErros(c.perfil, "Importar Pedido", t.addMSecs(c.inicioMs).toLocalTime(),
+                                  t.addMSecs(c.fimMs).toLocalTime()),
+                c.expected);
+    }
   }
 }
 

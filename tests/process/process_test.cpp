@@ -171,7 +171,9 @@ TEST_F(Process, WithoutTheErpTheProgramStaysWithoutWorkers) {
   WriteIni(dir.file("acesso.fdb"), "CHAVE=9\r\n");
   QProcess& p = Start();
   QString erros;
+  p.setReadChannel(QProcess::StandardError);
   ASSERT_TRUE(WaitFor([&] {
+    p.waitForReadyRead(100);
     erros += QString::fromUtf8(p.readAllStandardError());
     return erros.contains("NorvikMonitor: Falha ao carregar o arquivo de configurações: BD-ZPX");
   })) << erros.toStdString();
