@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSqlQuery>
+#include <QThread>
 
 #include "app/dm_princ.h"
 #include "common/sql.h"
@@ -12,6 +13,7 @@
 #include "config/erp_parameters.h"
 #include "config/firebird.h"
 #include "log/log_handover.h"
+#include "log/text_log.h"
 #include "support/erp_database.h"
 #include "support/temp_app_dir.h"
 
@@ -53,35 +55,52 @@ TEST(DataModule, StartsAndTheTrayToggleWritesTheAuditedParameter) {
   DeploySettings::Reload();
 }
 
-TEST(DataModule, AtTheEndEverythingTheWorkersQueuedIsWritten) {
+TEST(DataModule, AtTheEndWhatTheWorkersQueuedLastIsWritten) {
   test::TempAppDir dir;
   PrepararPasta(dir);
   {
-    // Passes back to back over a profile that fails its check: every pass
-    // queues text lines and an error entry.
+    // An interval that is no number: 3 minutes, announced as the pause begins.
     QSqlDatabase db = test::OpenEmbedded("setup", dir.file("erp.fdb"));
     ExecSql(db,
-            "INSERT INTO E_PERFIL_INTEGRACAO (ID_PI, ID_INTEGRACAO_PI, DESCRICAO_PI, STATUS_PI) "
-            "VALUES (8, 3, 'Loja Incompleta', 'A')");
-    ExecSql(db,
             "INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES ('NORVIK_MP', "
-            "'THREAD_INTERVALO', '0')");
+            "'THREAD_INTERVALO', 'x')");
   }
   CloseConnection("setup");
-  const QString pedido = dir.file("MonitorLog/NorvikMonitorPedido-" +
-                                  QDate::currentDate().toString("yyyy-MM-dd") + ".log");
+  const QString arquivo = dir.file("MonitorLog/ultimas.log");
   {
     TdmPrinc dm;
     ASSERT_TRUE(dm.DataModuleCreate());
-    while (
-        QString::fromUtf8(dir.read(QDir(dir.path()).relativeFilePath(pedido))).count("Perfil: 8") <
-        3)
+    // Both workers pausing, so they stop at once when asked.
+    const auto pausando = [&](const QString& log) {
+      return QString::fromUtf8(dir.read(QDir(dir.path()).relativeFilePath(log)))
+          .contains("THREAD_INTERVALO inválido");
+    };
+    while (!pausando(ArquivoLogPedido()) || !pausando(ArquivoLogAtualizacao()))
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A worker's last lines and entries, queued as the program ends.
+    QThread* ultimo = QThread::create([&] {
+      for (int i = 0; i < 20; ++i) {
+        PostLogLine(arquivo, "linha " + QString::number(i));
+        PostLogEntry({0, "Importar Pedido", QString::number(i), "E", "no fim"});
+      }
+    });
+    ultimo->start();
+    ultimo->wait();
+    delete ultimo;
   }
-  // Nothing is left for the event loop that no longer runs.
-  EXPECT_EQ(PendingLogEntries(), 0u);
-  const QByteArray escrito = dir.read(QDir(dir.path()).relativeFilePath(pedido));
+  const QStringList linhas =
+      QString::fromUtf8(dir.read("MonitorLog/ultimas.log")).split("\r\n", Qt::SkipEmptyParts);
+  EXPECT_EQ(linhas.size(), 20);
+  int entradas = -1;
+  {
+    QSqlDatabase log = QSqlDatabase::addDatabase("QSQLITE", "conferir");
+    log.setDatabaseName(dir.file("MonitorLog/log.db"));
+    ASSERT_TRUE(log.open());
+    QSqlQuery q = ExecSql(log, "SELECT count(*) FROM log WHERE mensagem = 'no fim'");
+    if (q.next()) entradas = q.value(0).toInt();
+  }
+  QSqlDatabase::removeDatabase("conferir");
+  EXPECT_EQ(entradas, 20);
   test::DrainMainThread();
-  EXPECT_EQ(dir.read(QDir(dir.path()).relativeFilePath(pedido)), escrito);
   DeploySettings::Reload();
 }
