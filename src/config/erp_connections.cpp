@@ -28,7 +28,7 @@ void ReportConnectionError(const QString& message, const QString& notFoundText) 
 }
 }  // namespace
 
-MonitorProcessPatterns MonitorProcessPattern(const QString& programName) {
+MonitorProcessPatterns MonitorProcessPatternsFor(const QString& programName) {
   const QString nome = programName.toUpper();
   return {'%' + nome + ".EXE%", "%/" + nome};
 }
@@ -129,13 +129,13 @@ void ErpConnections::BeforeConnectZPX() {
 }
 
 void ErpConnections::AfterConnectZPX(const QSqlDatabase& db) {
+  const MonitorProcessPatterns padroes = MonitorProcessPatternsFor(programName_);
   QSqlQuery count = ExecSql(db,
                             QStringLiteral("SELECT COUNT(MON$REMOTE_ADDRESS) QTDE "
                                            "FROM MON$ATTACHMENTS "
                                            "WHERE UPPER(MON$REMOTE_PROCESS) LIKE :WINDOWS "
                                            "OR UPPER(MON$REMOTE_PROCESS) LIKE :POSIX "),
-                            {{":WINDOWS", MonitorProcessPattern(programName_).windows},
-                             {":POSIX", MonitorProcessPattern(programName_).posix}});
+                            {{":WINDOWS", padroes.windows}, {":POSIX", padroes.posix}});
   const int qtde = count.next() ? count.value(0).toInt() : 0;
   count.finish();
   if (qtde > 1) {

@@ -77,6 +77,6 @@ struct MonitorProcessPatterns {
   QString windows;
   QString posix;
 };
-MonitorProcessPatterns MonitorProcessPattern(const QString& programName);
+MonitorProcessPatterns MonitorProcessPatternsFor(const QString& programName);
 
 }  // namespace norvik

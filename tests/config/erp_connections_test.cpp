@@ -205,7 +205,7 @@ TEST_F(ErpConnectionsTest, AFailedAccessQueryIsShownByTheAccessHandlerAndIsAnErr
 }
 
 TEST_F(ErpConnectionsTest, AMonitorIsRecognisedWhicheverPlatformItRunsOn) {
-  const MonitorProcessPatterns padroes = MonitorProcessPattern("NorvikMonitor");
+  const MonitorProcessPatterns padroes = MonitorProcessPatternsFor("NorvikMonitor");
   struct Case {
     const char* processo;
     bool monitor;
