@@ -207,6 +207,31 @@ TEST_F(Process, ADamagedLogStoreIsRecreatedAndOldLabelsCleared) {
   EXPECT_EQ(ErpValue("SELECT ETIQ_STATUS_PE FROM E_PEDIDOS WHERE ID_PE = 2"), "READY");
 }
 
+TEST_F(Process, CommittedLogEntriesSurviveAKilledProgram) {
+  AddProfiles();  // every pass logs an error entry for the incomplete profile
+  QProcess& p = Start();
+  // The count of entries committed so far, read beside the running program.
+  auto entradas = [&] {
+    int n = 0;
+    {
+      QSqlDatabase log = QSqlDatabase::addDatabase("QSQLITE", "conferir");
+      log.setDatabaseName(dir.file("MonitorLog/log.db"));
+      log.setConnectOptions("QSQLITE_OPEN_READONLY");
+      if (log.open()) {
+        QSqlQuery q(log);
+        if (q.exec("SELECT count(*) FROM log") && q.next()) n = q.value(0).toInt();
+      }
+    }
+    QSqlDatabase::removeDatabase("conferir");
+    return n;
+  };
+  int vistas = 0;
+  ASSERT_TRUE(WaitFor([&] { return (vistas = entradas()) >= 3; }));
+  p.kill();  // no chance to write or close anything
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_GE(entradas(), vistas);
+}
+
 TEST_F(Process, TerminationDuringAPauseEndsAtOnce) {
   AddProfiles();
   // An interval that is no number gives a 3-minute pause, announced by a
