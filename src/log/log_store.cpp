@@ -8,6 +8,7 @@
 
 #include "common/error.h"
 #include "common/sql.h"
+#include "log/log_checkpoint.h"
 #include "log/text_log.h"
 #include "log/update_list.h"
 #include "platform/app_dir.h"
@@ -56,6 +57,7 @@ bool LogStore::IsOpen() const {
 }
 
 void LogStore::Close() {
+  checkpointer_.reset();
   insert_.reset();
   if (QSqlDatabase::contains(kConnection)) Connection().close();
 }
@@ -75,14 +77,19 @@ void LogStore::Open() {
   try {
     // One commit per entry stays cheap in write-ahead logging; at this sync
     // level a committed entry survives a crash of the process (a power cut
-    // may cost the entries since the last checkpoint, never the file).
+    // may cost the entries since the last checkpoint, never the file). The
+    // checkpoints run each second on a thread of their own; this
+    // connection checkpoints only if that one falls far behind.
     ExecSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     ExecSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    ExecSql(db, QStringLiteral("PRAGMA wal_autocheckpoint=10000"));
     AtualizarSchema();
   } catch (const Erro& e) {
     db.close();
     RaiseStoreError(QStringLiteral("fdConnSQLite: "), e.message());
   }
+  checkpointer_ = std::make_unique<LogCheckpointer>(Path());
+  checkpointer_->start();
 }
 
 bool LogStore::OpenAtStart() {

@@ -6,9 +6,12 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace norvik {
+
+class LogCheckpointer;
 
 struct LogEntry {
   int perfil = 0;  // ID_PI of the profile; 0 before any was selected
@@ -61,7 +64,8 @@ class LogStore {
   void AtualizarSchema();
   [[noreturn]] void RaiseStoreError(const QString& prefix, const QString& message);
 
-  std::optional<QSqlQuery> insert_;  // prepared once per open
+  std::optional<QSqlQuery> insert_;                // prepared once per open
+  std::unique_ptr<LogCheckpointer> checkpointer_;  // while open
 };
 
 // A moment as the store keeps it: UTC text "yyyy-MM-dd HH:mm:ss.zzz", which

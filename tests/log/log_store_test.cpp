@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QThread>
@@ -164,6 +165,38 @@ TEST_F(LogStoreTest, ALookupIsServedWhileALongQueueOfEntriesIsWritten) {
   const QStringList ids = Column(store, "SELECT identificador FROM log ORDER BY id");
   ASSERT_EQ(ids.size(), kEntradas);
   for (int i = 0; i < kEntradas; ++i) ASSERT_EQ(ids[i], QString::number(i));
+}
+
+TEST_F(LogStoreTest, CommittedEntriesReachTheStoresOwnFileWithinSeconds) {
+  // What a power cut may cost is what the write-ahead log holds beyond the
+  // last checkpoint: the checkpoints run by themselves, each second.
+  LogStore store;
+  store.Open();
+  for (int i = 0; i < 50; ++i) store.AddLog({1, "Importar Pedido", QString::number(i), "I", "m"});
+  auto noArquivo = [&] {
+    // The store's file alone, as a power cut would leave it without its log.
+    QFile::remove(dir.file("copia.db"));
+    QFile::copy(LogStore::Path(), dir.file("copia.db"));
+    int n = -1;
+    {
+      QSqlDatabase copia = QSqlDatabase::addDatabase("QSQLITE", "copia");
+      copia.setDatabaseName(dir.file("copia.db"));
+      if (copia.open()) {
+        QSqlQuery q(copia);
+        if (q.exec("SELECT count(*) FROM log") && q.next()) n = q.value(0).toInt();
+      }
+    }
+    QSqlDatabase::removeDatabase("copia");
+    return n;
+  };
+  QElapsedTimer relogio;
+  relogio.start();
+  int n = noArquivo();
+  while (n < 50 && relogio.elapsed() < 10000) {
+    QThread::msleep(50);
+    n = noArquivo();
+  }
+  EXPECT_EQ(n, 50);
 }
 
 TEST_F(LogStoreTest, ADamagedStoreIsRecreatedAtStart) {
