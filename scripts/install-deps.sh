@@ -10,8 +10,18 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libzip-dev zlib1g-dev libssl-dev
   libcpp-httplib-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang-format xvfb openssl procps
+  clang-format xvfb openssl procps locales
 )
+
+# The number-parsing tests run under a comma-decimal locale as well.
+ensure_locale() {
+  if locale -a 2>/dev/null | grep -qi '^pt_BR\.utf-\?8$'; then return 0; fi
+  local SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO sed -i 's/^# *\(pt_BR\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^pt_BR.UTF-8 UTF-8' /etc/locale.gen || echo 'pt_BR.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -21,6 +31,7 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_locale
   exit 0
 fi
 
@@ -33,3 +44,4 @@ export DEBIAN_FRONTEND=noninteractive
 echo "firebird3.0-server shared/firebird/enabled boolean false" | $SUDO debconf-set-selections 2>/dev/null || true
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+ensure_locale

@@ -1,6 +1,5 @@
 #include "app/dm_princ.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 
@@ -12,6 +11,7 @@
 #include "log/text_log.h"
 #include "platform/app_dir.h"
 #include "platform/file_version.h"
+#include "platform/main_thread.h"
 #include "platform/message_box.h"
 #include "platform/termination.h"
 
@@ -19,14 +19,14 @@ namespace norvik {
 
 TdmPrinc::TdmPrinc() {
   // The ERP connection takes the locator's selected database once it has a host.
-  conexoes_.SetLocator([this] { return ZPXConn_.TemHost(); },
+  FConexoes.SetLocator([this] { return FZPXConn.TemHost(); },
                        [this]() -> std::optional<LocatorDatabase> {
-                         const auto& selecionado = ZPXConn_.SelectedDatabase();
+                         const auto& selecionado = FZPXConn.SelectedDatabase();
                          if (!selecionado) return std::nullopt;
                          return LocatorDatabase{selecionado->Host, selecionado->Password};
                        });
-  TimerAtualizacao_.setInterval(24 * 60 * 60 * 1000);
-  QObject::connect(&TimerAtualizacao_, &QTimer::timeout, [this] { VerificaAtualizacao(); });
+  FTimerAtualizacao.setInterval(24 * 60 * 60 * 1000);
+  QObject::connect(&FTimerAtualizacao, &QTimer::timeout, [this] { VerificaAtualizacao(); });
 }
 
 void TdmPrinc::VerificaAtualizacao() {}
@@ -38,8 +38,9 @@ TdmPrinc::~TdmPrinc() {
   const std::vector<TThreadMP*> workers{FThreadPedido.get(), FThreadAtualizacao.get()};
   for (TThreadMP* worker : workers)
     if (worker) worker->Parar();
-  // While waiting, the main thread keeps serving the workers' hand-overs (a
-  // parameter lookup waits for it).
+  // While waiting, the main thread serves the workers' hand-overs only (a
+  // parameter lookup waits for it): no user input, so no window opens while
+  // the data module is being destroyed.
   QDeadlineTimer grace(3000);
   bool parados = true;
   for (TThreadMP* worker : workers) {
@@ -48,27 +49,30 @@ TdmPrinc::~TdmPrinc() {
         parados = false;
         break;
       }
-      QCoreApplication::processEvents();
+      RunPostedCalls();
     }
   }
-  delete frmPrincipal;
-  tmNotificacao.reset();
+  // What the workers queued last is written before the store is detached.
+  RunPostedCalls();
+  WritePendingLogEntries();
+  delete FFrmPrincipal;
+  FTmNotificacao.reset();
   SetFilaNotificacao(nullptr);
   SetMainLogStore(nullptr);
   if (!parados) EndProcessNow(0);
 }
 
 void TdmPrinc::AbrirLog1Click() {
-  if (frmPrincipal) return;  // already showing
-  frmPrincipal = new TfrmPrincipal(conexoes_.ZPX(), log_, FVersao, ArquivoLogPedido());
-  frmPrincipal->setAttribute(Qt::WA_DeleteOnClose);
-  frmPrincipal->exec();
+  if (FFrmPrincipal) return;  // already showing
+  FFrmPrincipal = new TfrmPrincipal(FConexoes.ZPX(), FLog, FVersao, ArquivoLogPedido());
+  FFrmPrincipal->setAttribute(Qt::WA_DeleteOnClose);
+  FFrmPrincipal->exec();
 }
 
 void TdmPrinc::ExibirNotificaes1Click() {
-  const bool marcado = tray_.ExibirNotificaes1->isChecked();
+  const bool marcado = FTray.ExibirNotificaes1->isChecked();
   try {
-    setParameter(conexoes_.ZPX(), QStringLiteral("NORVIK_MP"),
+    setParameter(FConexoes.ZPX(), QStringLiteral("NORVIK_MP"),
                  marcado ? QStringLiteral("S") : QStringLiteral("N"),
                  QStringLiteral("EXIBIR_NOTIFICACOES"));
   } catch (const std::exception& e) {
@@ -81,18 +85,18 @@ void TdmPrinc::Fechar1Click() {
 }
 
 bool TdmPrinc::DataModuleCreate() {
-  QObject::connect(tray_.AbrirLog1, &QAction::triggered, [this] { AbrirLog1Click(); });
-  QObject::connect(tray_.ExibirNotificaes1, &QAction::triggered,
+  QObject::connect(FTray.AbrirLog1, &QAction::triggered, [this] { AbrirLog1Click(); });
+  QObject::connect(FTray.ExibirNotificaes1, &QAction::triggered,
                    [this] { ExibirNotificaes1Click(); });
-  QObject::connect(tray_.Fechar1, &QAction::triggered, [this] { Fechar1Click(); });
+  QObject::connect(FTray.Fechar1, &QAction::triggered, [this] { Fechar1Click(); });
   FVersao = FileVersionText();
-  tray_.Mostrar(TrayHint());
+  FTray.Mostrar(TrayHint());
   QDir().mkpath(AppPath(QStringLiteral("MonitorLog")));
 
   QSqlDatabase zpx;
   try {
-    zpx = conexoes_.ConectarZPX();
-    AtualizarSqlEstProdEstMovDisp(conexoes_.ProdEstoqueMov());
+    zpx = FConexoes.ConectarZPX();
+    AtualizarSqlEstProdEstMovDisp(FConexoes.ProdEstoqueMov());
   } catch (const std::exception& e) {
     // The program's general exception display.
     ShowMessageBox(MessageOf(e), QStringLiteral("NorvikMonitor"));
@@ -100,21 +104,21 @@ bool TdmPrinc::DataModuleCreate() {
   }
 
   try {
-    log_.OpenAtStart();
+    FLog.OpenAtStart();
   } catch (const std::exception& e) {
     ShowMessageBox(MessageOf(e), QStringLiteral("NorvikMonitor"));
     return false;
   }
-  SetMainLogStore(&log_);
+  SetMainLogStore(&FLog);
   FFilaNotificacao = std::make_unique<TFilaNotificacao>();
   SetFilaNotificacao(FFilaNotificacao.get());
-  tmNotificacao = std::make_unique<TNotificacaoTimer>(*FFilaNotificacao);
+  FTmNotificacao = std::make_unique<TNotificacaoTimer>(*FFilaNotificacao);
 
   try {
     FExibirNotificacoes =
         getParameter(zpx, QStringLiteral("NORVIK_MP"), QStringLiteral("EXIBIR_NOTIFICACOES"),
                      QStringLiteral("S")) == QLatin1String("S");
-    tray_.ExibirNotificaes1->setChecked(FExibirNotificacoes);
+    FTray.ExibirNotificaes1->setChecked(FExibirNotificacoes);
     ExecSql(zpx,
             QStringLiteral("UPDATE E_PEDIDOS E SET E.ETIQ_CONTEUDO_PE = NULL, E.ETIQ_STATUS_PE = "
                            "'CLEARED' WHERE (OCTET_LENGTH(E.ETIQ_CONTEUDO_PE) > 0) AND "
@@ -129,10 +133,10 @@ bool TdmPrinc::DataModuleCreate() {
 
 void TdmPrinc::StartThread() {
   FThreadPedido = std::make_unique<TThreadPedido>();
-  FThreadPedido->FConexaoParams = conexoes_.ZPXSettings();
+  FThreadPedido->FConexaoParams = FConexoes.ZPXSettings();
   FThreadPedido->start();
   FThreadAtualizacao = std::make_unique<TThreadAtualizacao>();
-  FThreadAtualizacao->FConexaoParams = conexoes_.ZPXSettings();
+  FThreadAtualizacao->FConexaoParams = FConexoes.ZPXSettings();
   FThreadAtualizacao->start();
 }
 

@@ -36,12 +36,12 @@ class TdmPrinc {
   const QString& Versao() const { return FVersao; }
   QString TrayHint() const { return QStringLiteral("Norvik Monitor - Versão: ") + FVersao; }
   bool ExibirNotificacoes() const { return FExibirNotificacoes; }
-  ErpConnections& Conexoes() { return conexoes_; }
-  LogStore& Log() { return log_; }
+  ErpConnections& Conexoes() { return FConexoes; }
+  LogStore& Log() { return FLog; }
   TFilaNotificacao* FilaNotificacao() { return FFilaNotificacao.get(); }
-  TTrayMenu& Tray() { return tray_; }
-  TZPXConnection& ZPXConn() { return ZPXConn_; }
-  QTimer& TimerAtualizacao() { return TimerAtualizacao_; }
+  TTrayMenu& Tray() { return FTray; }
+  TZPXConnection& ZPXConn() { return FZPXConn; }
+  QTimer& TimerAtualizacao() { return FTimerAtualizacao; }
 
   // The update check; it looks for a newer build once the self-update
   // arrives, and does nothing until then.
@@ -53,16 +53,16 @@ class TdmPrinc {
   void Fechar1Click();
 
  private:
-  TTrayMenu tray_;
-  TZPXConnection ZPXConn_;
-  QTimer TimerAtualizacao_;
+  TTrayMenu FTray;
+  TZPXConnection FZPXConn;
+  QTimer FTimerAtualizacao;
   QString FVersao;
   bool FExibirNotificacoes = false;
-  ErpConnections conexoes_;
-  LogStore log_;
+  ErpConnections FConexoes;
+  LogStore FLog;
   std::unique_ptr<TFilaNotificacao> FFilaNotificacao;
-  std::unique_ptr<TNotificacaoTimer> tmNotificacao;
-  QPointer<TfrmPrincipal> frmPrincipal;
+  std::unique_ptr<TNotificacaoTimer> FTmNotificacao;
+  QPointer<TfrmPrincipal> FFrmPrincipal;
   std::unique_ptr<TThreadPedido> FThreadPedido;
   std::unique_ptr<TThreadAtualizacao> FThreadAtualizacao;
 };

@@ -74,7 +74,8 @@ void SetData(QCheckBox* marca, QDateEdit* campo, const std::optional<QDate>& dat
 
 // The stored UTC time as the user's local time; other text is shown as is.
 QString DataLocal(const QString& utc) {
-  const QDateTime lido = QDateTime::fromString(utc, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  // Whole seconds; newer entries carry milliseconds after them.
+  const QDateTime lido = QDateTime::fromString(utc.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   if (!lido.isValid()) return utc;
   return QDateTime(lido.date(), lido.time(), Qt::UTC)
       .toLocalTime()
@@ -94,7 +95,6 @@ TfrmLog::TfrmLog(const QSqlDatabase& erp, LogStore& log, QWidget* parent)
       log_(log) {
   setObjectName(QStringLiteral("pfLog"));
   setWindowTitle(QStringLiteral("Log de Atualizações"));
-  setFixedSize(728, 318);
 
   cbTipoLog = new QComboBox(this);
   cbTipoLog->setObjectName(QStringLiteral("cbTipoLog"));
@@ -145,6 +145,8 @@ TfrmLog::TfrmLog(const QSqlDatabase& erp, LogStore& log, QWidget* parent)
   janela->setContentsMargins(6, 6, 6, 6);
   janela->addLayout(filtros);
   janela->addWidget(dbgLog, 1);
+  // 728 x 318, or more where the system's default font needs it.
+  setFixedSize(QSize(728, 318).expandedTo(minimumSizeHint()));
 }
 
 std::optional<QDate> TfrmLog::DataIni() const {

@@ -14,6 +14,15 @@ namespace {
 const QString kCaption = QStringLiteral("Norvik Monitor");
 const QString kFonte = QStringLiteral("Segoe UI");
 
+// The messages join their lines with CR, CR LF or LF CR, as the message
+// boxes take them; a label breaks only on LF.
+QString Linhas(QString texto) {
+  texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  texto.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  texto.replace('\r', '\n');
+  return texto;
+}
+
 QFont Fonte(int pontos, bool negrito) {
   QFont font(kFonte, pontos);
   font.setBold(negrito);
@@ -56,6 +65,7 @@ TfrmNotificacoes::TfrmNotificacoes()
   lblTitulo->setFont(Fonte(10, true));
   lblTitulo->setAlignment(Qt::AlignCenter);
   lblTitulo->setWordWrap(true);
+  lblTitulo->setTextFormat(Qt::PlainText);  // a profile's name is shown as written
   Bevel1 = new QFrame(this);
   Bevel1->setFrameShape(QFrame::HLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
@@ -64,6 +74,7 @@ TfrmNotificacoes::TfrmNotificacoes()
   lblMensagem->setFont(Fonte(9, false));
   lblMensagem->setAlignment(Qt::AlignCenter);
   lblMensagem->setWordWrap(true);
+  lblMensagem->setTextFormat(Qt::PlainText);
 
   auto* corpo = new QVBoxLayout;
   corpo->setContentsMargins(8, 4, 8, 6);
@@ -114,7 +125,7 @@ void TfrmNotificacoes::ShowNotification(const QString& ATitle, const QString& AM
   }
 
   lblTitulo->setText(ATitle);
-  lblMensagem->setText(AMessage);
+  lblMensagem->setText(Linhas(AMessage));
   NotificationTimer->setInterval(ADisplayTime);
   NotificationTimer->start();
 

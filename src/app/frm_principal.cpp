@@ -43,7 +43,6 @@ TfrmPrincipal::TfrmPrincipal(const QSqlDatabase& erp, LogStore& log, const QStri
 
   setObjectName(QStringLiteral("frmPrincipal"));
   setWindowTitle(QStringLiteral("Principal"));
-  setFixedSize(667, 192);
 
   auto* grupo = new QGroupBox(QStringLiteral("Totalizações "), this);
   cbPerfilIntegracao = new QComboBox(grupo);
@@ -103,6 +102,9 @@ TfrmPrincipal::TfrmPrincipal(const QSqlDatabase& erp, LogStore& log, const QStri
   janela->addLayout(botoes);
 
   pfLog = new TfrmLog(erp, log, this);
+  // 667 x 192, or more where the system's default font needs it: no caption
+  // is clipped.
+  setFixedSize(QSize(667, 192).expandedTo(minimumSizeHint()));
 
   connect(cbPerfilIntegracao, &QComboBox::currentIndexChanged, this,
           &TfrmPrincipal::AtualizarTotais);

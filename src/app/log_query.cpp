@@ -2,15 +2,11 @@
 
 #include <QDateTime>
 
+#include "log/log_store.h"
+
 namespace norvik {
 namespace {
 const QString kTodos = QStringLiteral("*");
-const QString kFormatoData = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-// A local moment as the store writes it: UTC, whole seconds.
-QString TextoUtc(const QDateTime& local) {
-  return local.toUTC().toString(kFormatoData);
-}
 }  // namespace
 
 TConsultaLog MontarConsultaLog(const QString& pPerfil, const QString& pTipo,
@@ -35,10 +31,10 @@ TConsultaLog MontarConsultaLog(const QString& pPerfil, const QString& pTipo,
   // a daylight-saving change skips local midnight.
   if (pDataIni)
     condicao(QStringLiteral(" data >= :inicio"), QStringLiteral(":inicio"),
-             TextoUtc(pDataIni->startOfDay()));
+             LogStoreTime(pDataIni->startOfDay()));
   if (pDataFim)
     condicao(QStringLiteral(" data <= :fim"), QStringLiteral(":fim"),
-             TextoUtc(pDataFim->endOfDay()));
+             LogStoreTime(pDataFim->endOfDay()));
 
   consulta.Linhas << QStringLiteral("ORDER BY data ");
   return consulta;

@@ -1,5 +1,7 @@
 #include "config/erp_connections.h"
 
+#include <QSqlError>
+
 #include "common/error.h"
 #include "common/sql.h"
 #include "config/carregar_configuracoes.h"
@@ -26,12 +28,9 @@ void ReportConnectionError(const QString& message, const QString& notFoundText) 
 }
 }  // namespace
 
-QString MonitorProcessPattern(const QString& programName) {
-#ifdef Q_OS_WIN
-  return '%' + programName.toUpper() + ".EXE%";
-#else
-  return "%/" + programName.toUpper();
-#endif
+MonitorProcessPatterns MonitorProcessPatternsFor(const QString& programName) {
+  const QString nome = programName.toUpper();
+  return {'%' + nome + ".EXE%", "%/" + nome};
 }
 
 ErpConnections::ErpConnections(QString programName) : programName_(std::move(programName)) {}
@@ -70,20 +69,21 @@ QString ErpConnections::getSenha() {
     const FbConnectionSettings settings = BeforeConnectAcesso();
     QString senha;
     {
-      QSqlDatabase db;
+      // Read as bytes whatever the column's type (binary blob, or text in
+      // NONE, OCTETS or WIN1252): a text column would be transliterated by
+      // the connection, and some scrambled bytes have no character.
       try {
-        db = OpenFirebird(kConAcesso, settings);
+        QSqlDatabase db = OpenFirebird(kConAcesso, settings);
+        QSqlQuery query = ExecSql(db, QStringLiteral("select cast(replace(senha,ASCII_CHAR(0),"
+                                                     "'\\zero') as blob sub_type binary) as "
+                                                     "senha from bd_principal"));
+        if (query.next())
+          senha = FromWin1252(query.value(0).toByteArray());
+        else if (query.lastError().isValid())
+          throw Erro(SqlErrorText(query.lastError()));  // a failed fetch is no "no row"
       } catch (const Erro& e) {
         OnErroAcesso(e.message());
         throw;
-      }
-      QSqlQuery query = ExecSql(
-          db, QStringLiteral(
-                  "select replace(senha,ASCII_CHAR(0),'\\zero') as senha from bd_principal"));
-      if (query.next()) {
-        // A binary column arrives as bytes, a text column already decoded.
-        const QVariant v = query.value(0);
-        senha = v.typeId() == QMetaType::QByteArray ? FromWin1252(v.toByteArray()) : v.toString();
       }
     }
     CloseConnection(kConAcesso);
@@ -129,11 +129,13 @@ void ErpConnections::BeforeConnectZPX() {
 }
 
 void ErpConnections::AfterConnectZPX(const QSqlDatabase& db) {
+  const MonitorProcessPatterns padroes = MonitorProcessPatternsFor(programName_);
   QSqlQuery count = ExecSql(db,
                             QStringLiteral("SELECT COUNT(MON$REMOTE_ADDRESS) QTDE "
                                            "FROM MON$ATTACHMENTS "
-                                           "WHERE UPPER(MON$REMOTE_PROCESS) LIKE :PROGRAMA "),
-                            {{":PROGRAMA", MonitorProcessPattern(programName_)}});
+                                           "WHERE UPPER(MON$REMOTE_PROCESS) LIKE :WINDOWS "
+                                           "OR UPPER(MON$REMOTE_PROCESS) LIKE :POSIX "),
+                            {{":WINDOWS", padroes.windows}, {":POSIX", padroes.posix}});
   const int qtde = count.next() ? count.value(0).toInt() : 0;
   count.finish();
   if (qtde > 1) {

@@ -39,8 +39,9 @@ class ErpConnections {
   // handler first; every error propagates unless the process ends.
   QSqlDatabase ConectarZPX();
 
-  // The scrambled ERP path stored in the access database; empty when it has
-  // no row; "ERRO" when anything fails.
+  // The scrambled ERP path stored in the access database, one character per
+  // stored byte; empty when it has no row; "ERRO" when anything fails (the
+  // access connection's error handler has shown it first).
   QString getSenha();
 
   // The ERP connection's values as its before-connect logic left them, for
@@ -69,9 +70,13 @@ class ErpConnections {
   std::function<std::optional<LocatorDatabase>()> locatorSelected_;
 };
 
-// The LIKE pattern that finds this program among MON$REMOTE_PROCESS values:
-// on Windows the file name with ".EXE" anywhere in the path; elsewhere the
-// path's last component.
-QString MonitorProcessPattern(const QString& programName);
+// The LIKE patterns that find a monitor among MON$REMOTE_PROCESS values,
+// whichever platform it runs on: a Windows monitor's path holds the file
+// name with ".EXE"; elsewhere the file name is the path's last component.
+struct MonitorProcessPatterns {
+  QString windows;
+  QString posix;
+};
+MonitorProcessPatterns MonitorProcessPatternsFor(const QString& programName);
 
 }  // namespace norvik

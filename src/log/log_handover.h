@@ -1,7 +1,10 @@
 #pragma once
 // How any thread's log entries and text lines reach the main thread, which
 // alone writes the store and the text files. Each call copies what it
-// writes, posts it and returns at once; posted writes run in posting order.
+// writes, queues it and returns at once. Entries are written in posting
+// order, lines too. The main thread writes queued entries in short slices,
+// so a call waiting for it (a parameter lookup) is served between slices
+// instead of behind the whole queue.
 
 #include <QString>
 
@@ -17,5 +20,12 @@ LogStore* MainLogStore();
 
 void PostLogEntry(const LogEntry& entry);
 void PostLogLine(const QString& file, const QString& text);
+
+// Writes every entry queued so far to the store set above, at once: before
+// the store is counted and before it is detached. Main thread only.
+void WritePendingLogEntries();
+
+// Entries queued and not yet written. Any thread.
+size_t PendingLogEntries();
 
 }  // namespace norvik

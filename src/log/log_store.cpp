@@ -8,13 +8,25 @@
 
 #include "common/error.h"
 #include "common/sql.h"
+#include "log/log_checkpoint.h"
 #include "log/text_log.h"
 #include "log/update_list.h"
 #include "platform/app_dir.h"
 
 namespace norvik {
 namespace {
-const QString kSqliteTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+const QString kInsertLog = QStringLiteral(
+    "INSERT INTO log(perfil, operacao, identificador, data, tipo, mensagem) "
+    "VALUES (:perfil,:operacao,:identificador,:data,:tipo,:mensagem)");
+
+// An empty text is stored as '', never as NULL.
+QString Texto(const QString& text) {
+  return text.isNull() ? QStringLiteral("") : text;
+}
+}  // namespace
+
+QString LogStoreTime(const QDateTime& moment) {
+  return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 bool IsDamagedStoreError(const QString& message) {
@@ -45,6 +57,8 @@ bool LogStore::IsOpen() const {
 }
 
 void LogStore::Close() {
+  checkpointer_.reset();
+  insert_.reset();
   if (QSqlDatabase::contains(kConnection)) Connection().close();
 }
 
@@ -61,11 +75,21 @@ void LogStore::Open() {
   db.setDatabaseName(Path());
   if (!db.open()) RaiseStoreError(QStringLiteral("fdConnSQLite: "), SqlErrorText(db.lastError()));
   try {
+    // One commit per entry stays cheap in write-ahead logging; at this sync
+    // level a committed entry survives a crash of the process (a power cut
+    // may cost the entries since the last checkpoint, never the file). The
+    // checkpoints run each second on a thread of their own; this
+    // connection checkpoints only if that one falls far behind.
+    ExecSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    ExecSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    ExecSql(db, QStringLiteral("PRAGMA wal_autocheckpoint=10000"));
     AtualizarSchema();
   } catch (const Erro& e) {
     db.close();
     RaiseStoreError(QStringLiteral("fdConnSQLite: "), e.message());
   }
+  checkpointer_ = std::make_unique<LogCheckpointer>(Path());
+  checkpointer_->start();
 }
 
 bool LogStore::OpenAtStart() {
@@ -111,7 +135,7 @@ void LogStore::AtualizarSchema() {
       ExecSql(db,
               QStringLiteral("insert into atualizacoes (codigo,'data',versao) values "
                              "(:codigo,CURRENT_DATE,:versao)"),
-              {{":codigo", item.ID}, {":versao", item.Versao}});
+              {{":codigo", item.ID}, {":versao", Texto(item.Versao)}});
     } catch (const Erro&) {
       // A failed item is not recorded, so it is tried again at the next open.
     }
@@ -121,33 +145,42 @@ void LogStore::AtualizarSchema() {
 void LogStore::AddLog(const LogEntry& entry) {
   if (!IsOpen()) Open();
   try {
-    ExecSql(Connection(),
-            QStringLiteral("INSERT INTO log(perfil, operacao, identificador, data, tipo, mensagem) "
-                           "VALUES (:perfil,:operacao,:identificador,:data,:tipo,:mensagem)"),
-            {{":perfil", entry.perfil},
-             {":data", (entry.data.isValid() ? entry.data : QDateTime::currentDateTime())
-                           .toUTC()
-                           .toString(kSqliteTime)},
-             {":operacao", entry.operacao},
-             {":identificador", entry.identificador},
-             {":tipo", entry.tipo},
-             {":mensagem", entry.mensagem}});
+    if (!insert_) {
+      insert_.emplace(Connection());
+      if (!insert_->prepare(kInsertLog)) {
+        const QString erro = SqlErrorText(insert_->lastError());
+        insert_.reset();
+        throw Erro(erro);
+      }
+    }
+    QSqlQuery& q = *insert_;
+    q.bindValue(QStringLiteral(":perfil"), entry.perfil);
+    q.bindValue(QStringLiteral(":operacao"), Texto(entry.operacao));
+    q.bindValue(QStringLiteral(":identificador"), Texto(entry.identificador));
+    q.bindValue(QStringLiteral(":data"),
+                LogStoreTime(entry.data.isValid() ? entry.data : QDateTime::currentDateTimeUtc()));
+    q.bindValue(QStringLiteral(":tipo"), Texto(entry.tipo));
+    q.bindValue(QStringLiteral(":mensagem"), Texto(entry.mensagem));
+    if (!q.exec()) throw Erro(SqlErrorText(q.lastError()));
+    q.finish();
   } catch (const Erro& e) {
     RaiseStoreError(QStringLiteral("fdConnSQLite: "), e.message());
   }
 }
 
-int LogStore::ContarErros(const QString& operacao, const QDateTime& inicio, const QDateTime& fim) {
+int LogStore::ContarErros(int perfil, const QString& operacao, const QDateTime& inicio,
+                          const QDateTime& fim) {
   try {
     if (!IsOpen()) Open();
     QSqlQuery query =
         ExecSql(Connection(),
                 QStringLiteral(
                     "SELECT count(lg.id) qtde  FROM log lg where lg.tipo = 'E' and lg.operacao = "
-                    ":operacao and lg.data between :inicio and :fim"),
-                {{":operacao", operacao},
-                 {":inicio", inicio.toUTC().toString(kSqliteTime)},
-                 {":fim", fim.toUTC().toString(kSqliteTime)}});
+                    ":operacao and lg.perfil = :perfil and lg.data between :inicio and :fim"),
+                {{":operacao", Texto(operacao)},
+                 {":perfil", perfil},
+                 {":inicio", LogStoreTime(inicio)},
+                 {":fim", LogStoreTime(fim)}});
     return query.next() ? query.value(0).toInt() : 0;
   } catch (const Erro& e) {
     RaiseStoreError(QStringLiteral("fdQryErrosLog: "), e.message());

@@ -4,9 +4,14 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <memory>
+#include <optional>
 
 namespace norvik {
+
+class LogCheckpointer;
 
 struct LogEntry {
   int perfil = 0;  // ID_PI of the profile; 0 before any was selected
@@ -45,18 +50,27 @@ class LogStore {
 
   bool TabelaExiste(const QString& Nome);
 
-  // Inserts the entry with its time in UTC. A closed store is opened first. Errors are written by
-  // the error handler and raised.
+  // Inserts the entry with its time in UTC; an empty text is stored as ''.
+  // Each entry is its own commit. A closed store is opened first. Errors are
+  // written by the error handler and raised.
   void AddLog(const LogEntry& entry);
 
-  // Errors logged for the operation between two local times (fdQryErrosLog).
-  // The entries carry UTC times, so the bounds are converted to UTC.
-  int ContarErros(const QString& operacao, const QDateTime& inicio, const QDateTime& fim);
+  // Errors the profile logged for the operation between two moments
+  // (fdQryErrosLog), compared to the millisecond the entries carry.
+  int ContarErros(int perfil, const QString& operacao, const QDateTime& inicio,
+                  const QDateTime& fim);
 
  private:
   void AtualizarSchema();
   [[noreturn]] void RaiseStoreError(const QString& prefix, const QString& message);
+
+  std::optional<QSqlQuery> insert_;                // prepared once per open
+  std::unique_ptr<LogCheckpointer> checkpointer_;  // while open
 };
+
+// A moment as the store keeps it: UTC text "yyyy-MM-dd HH:mm:ss.zzz", which
+// sorts with the whole-second entries of older stores.
+QString LogStoreTime(const QDateTime& moment);
 
 // Whether an open error means the file is damaged and must be recreated.
 bool IsDamagedStoreError(const QString& message);

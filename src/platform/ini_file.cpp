@@ -1,12 +1,23 @@
 #include "platform/ini_file.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringList>
+
+#include "platform/codepage.h"
 
 namespace norvik {
 namespace {
 QString Slot(const QString& section, const QString& key) {
   return section.trimmed().toLower() + '\n' + key.trimmed().toLower();
+}
+
+// Files written on Windows are ANSI: valid UTF-8 is read as UTF-8, anything
+// else as Windows-1252.
+QString DecodeIniText(const QByteArray& content) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8.decode(content);
+  return utf8.hasError() ? FromWin1252(content) : text;
 }
 }  // namespace
 
@@ -18,7 +29,7 @@ std::optional<IniFile> IniFile::Load(const QString& path) {
 
 IniFile IniFile::Parse(const QByteArray& content) {
   IniFile ini;
-  QString text = QString::fromUtf8(content);
+  QString text = DecodeIniText(content);
   if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
   QString section;
   for (const QString& raw : text.split('\n')) {

@@ -47,4 +47,10 @@ void CallOnMain(const std::function<void()>& fn) {
   if (error) std::rethrow_exception(error);
 }
 
+void RunPostedCalls() {
+  // Both calls are queued as meta-call events on the application object.
+  if (auto* app = QCoreApplication::instance())
+    QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+}
+
 }  // namespace norvik

@@ -17,4 +17,8 @@ void CallOnMain(const std::function<void()>& fn);
 
 bool IsMainThread();
 
+// Runs the calls queued so far by PostToMain and CallOnMain, and nothing
+// else: no user input, timer or window event. Main thread only.
+void RunPostedCalls();
+
 }  // namespace norvik

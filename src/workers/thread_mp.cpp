@@ -42,9 +42,18 @@ void TThreadMP::AtualizarLog(const QString& pTexto) {
 }
 
 void TThreadMP::Conectar() {
-  if (FConexao.isOpen()) return;
+  if (FConexao.isOpen() && !FReconectar) return;
+  Desconectar();
   FConexao = OpenFirebird(FConnectionName, FConexaoParams);
   FIntegracao->FConnection = FConexao;
+  FReconectar = false;
+}
+
+void TThreadMP::Desconectar() {
+  FQryPedido.Close();
+  FIntegracao->FConnection = QSqlDatabase();
+  FConexao = QSqlDatabase();
+  CloseConnection(FConnectionName);
 }
 
 void TThreadMP::run() {
@@ -55,14 +64,14 @@ void TThreadMP::run() {
       CheckPerfis();
     } catch (const std::exception& e) {
       AtualizarLog("Erro: " + MessageOf(e));
+      // An attachment whose server restarted still reports itself open:
+      // the next use opens a fresh one.
+      FReconectar = true;
     }
     if (Parando()) break;
     Pausar(IntervaloMinutos());
   }
-  FQryPedido.Close();
-  FIntegracao->FConnection = QSqlDatabase();
-  FConexao = QSqlDatabase();
-  CloseConnection(FConnectionName);
+  Desconectar();
 }
 
 int TThreadMP::IntervaloMinutos() {
@@ -72,6 +81,7 @@ int TThreadMP::IntervaloMinutos() {
     valor = getParameter(FConexao, "NORVIK_MP", "THREAD_INTERVALO", "3");
   } catch (const std::exception& e) {
     AtualizarLog("Erro: " + MessageOf(e));
+    FReconectar = true;
     return 3;
   }
   bool ok = false;
@@ -107,6 +117,7 @@ void TThreadMP::TotalizarErros(const QString& op, const QDateTime& inicio, const
                                const QString& textoContagem) {
   const QString arquivo = FLogPathFile;
   const QString descricao = FIntegracao->FDescricao;
+  const int perfil = FIntegracao->PerfilIntegracao();
   PostToMain([=] {
     AddLogFile(arquivo, textoInicial);
     if (!contar) return;
@@ -114,7 +125,8 @@ void TThreadMP::TotalizarErros(const QString& op, const QDateTime& inicio, const
       if (!textoContagem.isEmpty()) AddLogFile(arquivo, textoContagem);
       LogStore* store = MainLogStore();
       if (!store) throw Erro(QStringLiteral("O log local não está aberto."));
-      if (store->ContarErros(op, inicio, fim) > 0)
+      WritePendingLogEntries();  // the entries of the window are counted too
+      if (store->ContarErros(perfil, op, inicio, fim) > 0)
         AdicionarNotificacao(descricao, "Erro ao " + op + ". Verifique o Log para ver o motivo.",
                              tnErro);
     } catch (const std::exception& e) {

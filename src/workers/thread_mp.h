@@ -54,9 +54,9 @@ class TThreadMP : public QThread {
   std::vector<TPerfilAtivo> PerfisAtivos();
   void FiltrarPedidos(const QString& pAcao);
   void ExecutarOperacao(TOperacao operacao);
-  // Hands the error count of an operation over [inicio, fim] to the main
-  // thread; textoInicial is logged there first ("Totaliza Erros: " + op or
-  // "ExibirNotificacoes"); the count runs only when contar is true.
+  // Hands the error count of the current profile's operation over
+  // [inicio, fim] to the main thread; textoInicial is logged there first ("Totaliza Erros: " + op
+  // or "ExibirNotificacoes"); the count runs only when contar is true.
   void TotalizarErros(const QString& op, const QDateTime& inicio, const QDateTime& fim,
                       const QString& textoInicial, bool contar, const QString& textoContagem);
 
@@ -70,12 +70,15 @@ class TThreadMP : public QThread {
 
  private:
   void Pausar(int minutos);
+  // Opens the worker's connection when it is closed or a failure marked it.
   void Conectar();
+  void Desconectar();
 
   QString FConnectionName;
   mutable QMutex FMutex;
   QWaitCondition FAcordar;
   bool FParar = false;
+  bool FReconectar = false;  // this thread only: reopen before the next use
 };
 
 }  // namespace norvik

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QGroupBox>
@@ -124,7 +125,8 @@ TEST_F(Principal, ShowsActiveProfilesAndTheTotalsOfTheSelection) {
 
   auto w = Janela(db);
   EXPECT_EQ(w->windowTitle(), "Principal");
-  EXPECT_EQ(w->size(), QSize(667, 192));
+  EXPECT_GE(w->width(), 667);
+  EXPECT_GE(w->height(), 192);
   EXPECT_EQ(w->findChild<QGroupBox*>()->title(), "Totalizações ");
   EXPECT_EQ(Captions(*w),
             (QStringList{"Total de Perfis:", "Pedidos Aguardando Faturamento:",
@@ -161,6 +163,27 @@ TEST_F(Principal, ShowsActiveProfilesAndTheTotalsOfTheSelection) {
   EXPECT_EQ(Itens(w->cbPerfilIntegracao), (QStringList{"Todos=*", "Alfa Mercado=2", "Beta Shopee=6",
                                                        "Meio Shein=3", "Zeta Shopee=1"}));
   EXPECT_EQ(w->lblPerfils->text(), "4");
+}
+
+TEST_F(Principal, NoCaptionIsClippedAtTheDefaultFont) {
+  auto w = Janela(db);
+  w->show();
+  w->pfLog->show();
+  QCoreApplication::processEvents();  // layouts follow the texts set at show
+  for (const QWidget* janela : {static_cast<QWidget*>(w.get()), static_cast<QWidget*>(w->pfLog)}) {
+    SCOPED_TRACE(janela->objectName().toStdString());
+    for (const QLabel* label : janela->findChildren<QLabel*>()) {
+      if (label->window() != janela || label->text().isEmpty()) continue;
+      SCOPED_TRACE(label->text().toStdString());
+      const QSize precisa = label->minimumSizeHint();
+      EXPECT_GE(label->width(), precisa.width());
+      EXPECT_GE(label->height(), precisa.height());
+      // Inside its window, not cut by the edge.
+      const QRect naJanela(label->mapTo(janela, QPoint(0, 0)), label->size());
+      EXPECT_TRUE(janela->rect().contains(naJanela));
+    }
+  }
+  w->pfLog->hide();
 }
 
 TEST_F(Principal, QueryErrorsGoToAMessageBoxAndTheWindowStaysOpen) {

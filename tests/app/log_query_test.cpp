@@ -10,7 +10,7 @@ using Binds = std::vector<std::pair<QString, QVariant>>;
 
 TEST(LogQuery, ClausesAndBindsByFilter) {
   // UTC-3 all year: the local day 10/03/2024 runs from 03:00:00 UTC to
-  // 02:59:59 UTC of the 11th.
+  // 02:59:59.999 UTC of the 11th, to the millisecond the entries carry.
   test::FusoHorario fuso("<-03>3");
   const QDate dia(2024, 3, 10);
   struct Case {
@@ -34,14 +34,14 @@ TEST(LogQuery, ClausesAndBindsByFilter) {
        {},
        dia,
        {"SELECT * FROM log ", " WHERE  data <= :fim", "ORDER BY data "},
-       {{":fim", "2024-03-11 02:59:59"}}},
+       {{":fim", "2024-03-11 02:59:59.999"}}},
       {"only a start date",
        "*",
        "*",
        dia,
        {},
        {"SELECT * FROM log ", " WHERE  data >= :inicio", "ORDER BY data "},
-       {{":inicio", "2024-03-10 03:00:00"}}},
+       {{":inicio", "2024-03-10 03:00:00.000"}}},
       {"type only",
        "*",
        "E",
@@ -58,8 +58,8 @@ TEST(LogQuery, ClausesAndBindsByFilter) {
         " AND  data >= :inicio", " AND  data <= :fim", "ORDER BY data "},
        {{":perfil", 12LL},
         {":tipo", "I"},
-        {":inicio", "2024-03-01 03:00:00"},
-        {":fim", "2024-03-11 02:59:59"}}},
+        {":inicio", "2024-03-01 03:00:00.000"},
+        {":fim", "2024-03-11 02:59:59.999"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -89,6 +89,21 @@ TEST(Popup, ColoursFollowTheKindOfEachNotification) {
   EXPECT_NE(Neutras().titulo, kErro.titulo);
 }
 
+TEST(Popup, ShowsEachLineOfTheMessageAsALine) {
+  // The totals notification joins its lines with a lone CR; other messages
+  // use CR LF or LF CR.
+  for (const char* quebra : {"\r", "\r\n", "\n\r", "\n"}) {
+    SCOPED_TRACE(QByteArray(quebra).toHex().toStdString());
+    TfrmNotificacoes popup;
+    const QString q = QString::fromLatin1(quebra);
+    popup.ShowNotification("Loja", "- Um: 1" + q + "- Dois: 2" + q + "- Tres: 3", 60000,
+                           tnMensagem);
+    EXPECT_EQ(popup.Mensagem(), "- Um: 1\n- Dois: 2\n- Tres: 3");
+    const QLabel* label = popup.lblMensagem;
+    EXPECT_GE(label->heightForWidth(label->width()), 3 * label->fontMetrics().lineSpacing());
+  }
+}
+
 TEST(Popup, HidesAfterTheDisplayTimeOrOnTheCloseButton) {
   TfrmNotificacoes popup;
   popup.ShowNotification("t", "m", 20, tnMensagem);

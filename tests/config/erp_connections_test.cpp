@@ -6,9 +6,11 @@
 #include "common/sql.h"
 #include "config/config_test_support.h"
 #include "config/deploy_settings.h"
+#include "config/descrambler.h"
 #include "config/dev_database.h"
 #include "config/erp_connections.h"
 #include "config/firebird.h"
+#include "platform/codepage.h"
 #include "support/erp_database.h"
 #include "support/temp_app_dir.h"
 
@@ -143,10 +145,88 @@ TEST_F(ErpConnectionsTest, TheLocatorsSelectedEntryReplacesTheConfiguration) {
   EXPECT_FALSE(conexoes.FConnZPXParams.Loaded);  // the configuration file was not read
 }
 
-TEST(MonitorProcessPattern, NamesThisProgramsExecutable) {
-#ifdef Q_OS_WIN
-  EXPECT_EQ(MonitorProcessPattern("NorvikMonitor"), "%NORVIKMONITOR.EXE%");
-#else
-  EXPECT_EQ(MonitorProcessPattern("NorvikMonitor"), "%/NORVIKMONITOR");
-#endif
+TEST_F(ErpConnectionsTest, TheStoredPathIsReadAsBytesWhateverTheColumnsType) {
+  // Every byte value, NUL and the five bytes Windows-1252 leaves undefined
+  // among them: a scrambled path may hold any of them.
+  QByteArray todos;
+  for (int b = 0; b < 256; ++b) todos.append(static_cast<char>(b));
+  const QByteArray caminho = Scramble(ToWin1252(erp), ConfiguredScrambleKeys());
+  const char* tipos[] = {"BLOB SUB_TYPE 0", "VARCHAR(300) CHARACTER SET NONE",
+                         "VARCHAR(300) CHARACTER SET OCTETS", "VARCHAR(300) CHARACTER SET WIN1252"};
+  for (const char* tipo : tipos) {
+    SCOPED_TRACE(tipo);
+    CloseConnection(ErpConnections::kConZPX);
+    {
+      QSqlDatabase db = test::OpenEmbedded("setup", acesso);
+      ExecSql(db, "DROP TABLE BD_PRINCIPAL");
+      db.commit();
+      ExecSql(db, QString("CREATE TABLE BD_PRINCIPAL (SENHA %1)").arg(tipo));
+      db.commit();
+      ExecSql(db, "INSERT INTO BD_PRINCIPAL (SENHA) VALUES (x'" + todos.toHex() + "')");
+      db.commit();
+    }
+    CloseConnection("setup");
+    {
+      ErpConnections conexoes;
+      QByteArray lido = ToWin1252(conexoes.getSenha());
+      lido.replace("\\zero", QByteArray(1, '\0'));
+      EXPECT_EQ(lido.toHex().toStdString(), todos.toHex().toStdString());
+    }
+    {
+      QSqlDatabase db = test::OpenEmbedded("setup", acesso);
+      ExecSql(db, "DELETE FROM BD_PRINCIPAL");
+      ExecSql(db, "INSERT INTO BD_PRINCIPAL (SENHA) VALUES (x'" + caminho.toHex() + "')");
+      db.commit();
+    }
+    CloseConnection("setup");
+    ErpConnections conexoes;
+    EXPECT_TRUE(conexoes.ConectarZPX().isOpen());
+    EXPECT_EQ(conexoes.ZPXSettings().Database, erp);
+    EXPECT_TRUE(ui.Boxes().isEmpty()) << ui.Boxes().join('\n').toStdString();
+  }
+}
+
+TEST_F(ErpConnectionsTest, AFailedAccessQueryIsShownByTheAccessHandlerAndIsAnError) {
+  {
+    QSqlDatabase db = test::OpenEmbedded("setup", acesso);
+    ExecSql(db, "DROP TABLE BD_PRINCIPAL");
+    db.commit();
+  }
+  CloseConnection("setup");
+  ErpConnections conexoes;
+  EXPECT_EQ(conexoes.getSenha(), "ERRO");
+  ASSERT_EQ(ui.Boxes().size(), 1);
+  EXPECT_TRUE(ui.Boxes()[0].startsWith("Conectar: ")) << ui.Boxes()[0].toStdString();
+  EXPECT_TRUE(ui.Boxes()[0].contains("BD_PRINCIPAL", Qt::CaseInsensitive))
+      << ui.Boxes()[0].toStdString();
+  EXPECT_FALSE(QSqlDatabase::database(ErpConnections::kConAcesso, false).isOpen());
+}
+
+TEST_F(ErpConnectionsTest, AMonitorIsRecognisedWhicheverPlatformItRunsOn) {
+  const MonitorProcessPatterns padroes = MonitorProcessPatternsFor("NorvikMonitor");
+  struct Case {
+    const char* processo;
+    bool monitor;
+  } cases[] = {
+      {"C:\\Program Files\\Norvik\\NorvikMonitor.exe", true},
+      {"c:\\norvik\\norvikmonitor.EXE", true},
+      {"/opt/norvik/NorvikMonitor", true},
+      {"/opt/norvik/NorvikMonitorTeste", false},
+      {"/opt/NorvikMonitor/isql-fb", false},
+      {"C:\\Norvik\\Launcher.exe", false},
+  };
+  QSqlDatabase db = test::OpenEmbedded("padroes", erp);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.processo);
+    // The after-connect count's condition, on one value.
+    QSqlQuery q = ExecSql(db,
+                          "SELECT COUNT(*) FROM RDB$DATABASE WHERE UPPER(CAST(:P AS VARCHAR(200))) "
+                          "LIKE :WINDOWS OR UPPER(CAST(:P2 AS VARCHAR(200))) LIKE :POSIX",
+                          {{":P", c.processo},
+                           {":P2", c.processo},
+                           {":WINDOWS", padroes.windows},
+                           {":POSIX", padroes.posix}});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), c.monitor ? 1 : 0);
+  }
 }

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QThread>
 #include <QTimeZone>
 
+#include "support/fuso_horario.h"
 #include "common/error.h"
 #include "common/sql.h"
 #include "log/log_handover.h"
 #include "log/log_store.h"
 #include "log/text_log.h"
+#include "platform/main_thread.h"
 #include "support/temp_app_dir.h"
 
 using namespace norvik;
@@ -39,6 +43,8 @@ TEST_F(LogStoreTest, AFreshStoreRecordsOnlyTheSecondUpdate) {
   EXPECT_TRUE(store.TabelaExiste("log"));
   EXPECT_FALSE(store.TabelaExiste("nada"));
   EXPECT_EQ(Column(store, "SELECT codigo FROM atualizacoes"), QStringList{"2"});
+  // One commit per entry stays cheap: write-ahead logging.
+  EXPECT_EQ(Column(store, "PRAGMA journal_mode"), QStringList{"wal"});
   store.Close();
   store.Open();  // a second open applies nothing again
   EXPECT_EQ(Column(store, "SELECT codigo FROM atualizacoes"), QStringList{"2"});
@@ -70,9 +76,10 @@ TEST_F(LogStoreTest, EntriesAreStoredIntactWithTheirUtcTime) {
   EXPECT_EQ(q.value(0).toInt(), 7);
   EXPECT_EQ(q.value(2).toString(), "PED'1");
   EXPECT_EQ(q.value(4).toString(), nasty);
-  const QDateTime stored = QDateTime::fromString(q.value(5).toString(), "yyyy-MM-dd HH:mm:ss");
+  const QDateTime stored = QDateTime::fromString(q.value(5).toString(), "yyyy-MM-dd HH:mm:ss.zzz");
   QDateTime utc = stored;
   utc.setTimeSpec(Qt::UTC);
+  ASSERT_TRUE(utc.isValid()) << q.value(5).toString().toStdString();
   EXPECT_LE(qAbs(utc.secsTo(QDateTime::currentDateTimeUtc())), 5);
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.value(0).toInt(), 0);
@@ -87,9 +94,109 @@ TEST_F(LogStoreTest, CountsErrorsOfOneOperationBetweenLocalTimes) {
   store.AddLog({1, "Importar Pedido", "c", "I", "x"});
   store.AddLog({1, "Gravar Pedido", "d", "E", "x"});
   const QDateTime now = QDateTime::currentDateTime();
-  EXPECT_EQ(store.ContarErros("Importar Pedido", now.addSecs(-60), now.addSecs(60)), 2);
-  EXPECT_EQ(store.ContarErros("Gravar Pedido", now.addSecs(-60), now.addSecs(60)), 1);
-  EXPECT_EQ(store.ContarErros("Importar Pedido", now.addSecs(-3600), now.addSecs(-60)), 0);
+  EXPECT_EQ(store.ContarErros(1, "Importar Pedido", now.addSecs(-60), now.addSecs(60)), 2);
+  EXPECT_EQ(store.ContarErros(1, "Gravar Pedido", now.addSecs(-60), now.addSecs(60)), 1);
+  EXPECT_EQ(store.ContarErros(1, "Importar Pedido", now.addSecs(-3600), now.addSecs(-60)), 0);
+}
+
+TEST_F(LogStoreTest, CountsOnlyTheProfilesOwnErrorsToTheMillisecond) {
+  LogStore store;
+  store.Open();
+  // Profile 1 fails 700 ms into a second; profile 2 starts 200 ms later, in
+  // the same second, and fails at 950 ms.
+  const QDateTime t = QDateTime(QDate(2026, 3, 1), QTime(14, 0, 5), Qt::UTC);
+  store.AddLog({1, "Importar Pedido", "a", "E", "x", t.addMSecs(700)});
+  store.AddLog({2, "Importar Pedido", "b", "E", "x", t.addMSecs(950)});
+  struct Case {
+    const char* name;
+    int perfil;
+    int inicioMs, fimMs;
+    int expected;
+  } cases[] = {
+      {"the next profile does not see the previous one's error", 1, 900, 3000, 0},
+      {"its own error counts", 2, 900, 3000, 1},
+      {"the failing profile's own window", 1, 0, 800, 1},
+      {"both bounds are inclusive", 2, 950, 950, 1},
+      {"a window ending just before the entry", 2, 0, 949, 0},
+  };
+  // The workers take their bounds from the local clock: in the users' zone
+  // as well as in UTC.
+  for (const char* zona : {"UTC0", "<-03>3"}) {
+    test::FusoHorario fuso(zona);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(zona) + ": " + c.name);
+      EXPECT_EQ(store.ContarErros(c.perfil, "Importar Pedido", t.addMSecs(c.inicioMs).toLocalTime(),
+                                  t.addMSecs(c.fimMs).toLocalTime()),
+                c.expected);
+    }
+  }
+}
+
+TEST_F(LogStoreTest, EmptyTextsAreStoredAsEmptyTextNotNull) {
+  LogStore store;
+  store.Open();
+  store.AddLog({0, QString(), QString(), "I", QString()});
+  EXPECT_EQ(Column(store,
+                   "SELECT count(*) FROM log WHERE operacao = '' AND identificador = '' "
+                   "AND mensagem = ''"),
+            QStringList{"1"});
+  EXPECT_EQ(Column(store, "SELECT count(*) FROM atualizacoes WHERE versao = ''"), QStringList{"1"});
+}
+
+TEST_F(LogStoreTest, ALookupIsServedWhileALongQueueOfEntriesIsWritten) {
+  LogStore store;
+  store.Open();
+  SetMainLogStore(&store);
+  constexpr int kEntradas = 5000;
+  size_t pendentesNaConsulta = 0;
+  QThread* worker = QThread::create([&] {
+    for (int i = 0; i < kEntradas; ++i)
+      PostLogEntry({3, "Importar Pedido", QString::number(i), "E", "m"});
+    CallOnMain([&] { pendentesNaConsulta = PendingLogEntries(); });
+  });
+  worker->start();
+  while (!worker->wait(1)) QCoreApplication::processEvents();
+  delete worker;
+  // The lookup was answered between two slices of writing, not after all.
+  EXPECT_GT(pendentesNaConsulta, 0u);
+  while (PendingLogEntries() > 0) QCoreApplication::processEvents();
+  test::DrainMainThread();
+  SetMainLogStore(nullptr);
+  const QStringList ids = Column(store, "SELECT identificador FROM log ORDER BY id");
+  ASSERT_EQ(ids.size(), kEntradas);
+  for (int i = 0; i < kEntradas; ++i) ASSERT_EQ(ids[i], QString::number(i));
+}
+
+TEST_F(LogStoreTest, CommittedEntriesReachTheStoresOwnFileWithinSeconds) {
+  // What a power cut may cost is what the write-ahead log holds beyond the
+  // last checkpoint: the checkpoints run by themselves, each second.
+  LogStore store;
+  store.Open();
+  for (int i = 0; i < 50; ++i) store.AddLog({1, "Importar Pedido", QString::number(i), "I", "m"});
+  auto noArquivo = [&] {
+    // The store's file alone, as a power cut would leave it without its log.
+    QFile::remove(dir.file("copia.db"));
+    QFile::copy(LogStore::Path(), dir.file("copia.db"));
+    int n = -1;
+    {
+      QSqlDatabase copia = QSqlDatabase::addDatabase("QSQLITE", "copia");
+      copia.setDatabaseName(dir.file("copia.db"));
+      if (copia.open()) {
+        QSqlQuery q(copia);
+        if (q.exec("SELECT count(*) FROM log") && q.next()) n = q.value(0).toInt();
+      }
+    }
+    QSqlDatabase::removeDatabase("copia");
+    return n;
+  };
+  QElapsedTimer relogio;
+  relogio.start();
+  int n = noArquivo();
+  while (n < 50 && relogio.elapsed() < 10000) {
+    QThread::msleep(50);
+    n = noArquivo();
+  }
+  EXPECT_EQ(n, 50);
 }
 
 TEST_F(LogStoreTest, ADamagedStoreIsRecreatedAtStart) {

@@ -38,3 +38,20 @@ TEST(IniFile, ReadsValuesTheWayWindowsDoes) {
 TEST(IniFile, MissingFileGivesNothing) {
   EXPECT_FALSE(IniFile::Load("/nonexistent/ZivaziVU.ini").has_value());
 }
+
+TEST(IniFile, ReadsUtf8AndWindowsAnsiFiles) {
+  struct Case {
+    const char* name;
+    QByteArray content;
+  } cases[] = {
+      {"UTF-8", "[BD-ZPX]\r\nDATABASE=C:\\a\xC3\xA7\xC3\xA3o\\erp.fdb\r\n"},
+      {"UTF-8 with a byte-order mark",
+       "\xEF\xBB\xBF[BD-ZPX]\r\nDATABASE=C:\\a\xC3\xA7\xC3\xA3o\\erp.fdb\r\n"},
+      {"Windows-1252", "[BD-ZPX]\r\nDATABASE=C:\\a\xE7\xE3o\\erp.fdb\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IniFile::Parse(c.content).Value("BD-ZPX", "DATABASE"),
+              QString::fromUtf8("C:\\a\xC3\xA7\xC3\xA3o\\erp.fdb"));
+  }
+}

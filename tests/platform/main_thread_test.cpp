@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 #include <stdexcept>
 #include <vector>
 
@@ -58,4 +59,32 @@ TEST(MainThread, AnEscapingErrorDoesNotStopLaterWork) {
   PostToMain([&] { ran = true; });
   test::DrainMainThread();
   EXPECT_TRUE(ran);
+}
+
+TEST(MainThread, RunPostedCallsServesTheWorkersCallsOnly) {
+  // While the data module is destroyed, the main thread serves the workers'
+  // calls and nothing else: no timer, no event of another object (a window's
+  // input arrives that way).
+  bool chamada = false, timer = false, evento = false;
+  struct Receptor : QObject {
+    bool* recebido;
+    explicit Receptor(bool* r) : recebido(r) {}
+    bool event(QEvent* e) override {
+      if (e->type() == QEvent::User) *recebido = true;
+      return QObject::event(e);
+    }
+  } receptor(&evento);
+  QTimer::singleShot(0, &receptor, [&] { timer = true; });
+  QCoreApplication::postEvent(&receptor, new QEvent(QEvent::User));
+  QThread* worker = QThread::create([&] { PostToMain([&] { chamada = true; }); });
+  worker->start();
+  worker->wait();
+  delete worker;
+  RunPostedCalls();
+  EXPECT_TRUE(chamada);
+  EXPECT_FALSE(timer);
+  EXPECT_FALSE(evento);
+  test::DrainMainThread();
+  EXPECT_TRUE(timer);
+  EXPECT_TRUE(evento);
 }

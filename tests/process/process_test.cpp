@@ -171,16 +171,21 @@ TEST_F(Process, AMissingAccessDatabaseIsReportedAndEndsTheProgram) {
 TEST_F(Process, WithoutTheErpTheProgramStaysWithoutWorkers) {
   WriteIni(dir.file("acesso.fdb"), "CHAVE=9\r\n");
   QProcess& p = Start();
-  QThread::msleep(1500);
+  QString erros;
+  p.setReadChannel(QProcess::StandardError);
+  ASSERT_TRUE(WaitFor([&] {
+    p.waitForReadyRead(100);
+    erros += QString::fromUtf8(p.readAllStandardError());
+    return erros.contains("NorvikMonitor: Falha ao carregar o arquivo de configurações: BD-ZPX");
+  })) << erros.toStdString();
   EXPECT_EQ(p.state(), QProcess::Running);  // the tray and "Fechar" still work
   EXPECT_FALSE(QFile::exists(dir.file("MonitorLog/log.db")));
   EXPECT_TRUE(AtualizacaoLog().isEmpty());
   EXPECT_LT(Terminate(p), 5000);
-  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError())
-                  .contains("NorvikMonitor: Falha ao carregar o arquivo de configurações: BD-ZPX"));
 }
 
 TEST_F(Process, ADamagedLogStoreIsRecreatedAndOldLabelsCleared) {
+  AddProfiles();  // a worker's first line shows the start sequence is through
   dir.write("MonitorLog/log.db", QByteArray("not a database ").repeated(300));
   Erp(
       {"INSERT INTO E_PEDIDOS (ID_PE, ID_PERFIL_INTEGRACAO_PE, NUM_PEDIDO_PE, DATA_SINC_PE, "
@@ -194,7 +199,8 @@ TEST_F(Process, ADamagedLogStoreIsRecreatedAndOldLabelsCleared) {
   QProcess& p = Start();
   ASSERT_TRUE(WaitFor([&] { return PedidoLog().contains("LOG SQLITE: "); }));
   ASSERT_TRUE(WaitFor([&] { return dir.read("MonitorLog/log.db").startsWith("SQLite format 3"); }));
-  QThread::msleep(1000);  // the start sequence goes on to the labels
+  // The workers start after the labels are cleared.
+  ASSERT_TRUE(WaitFor([&] { return PedidoLog().contains("Perfil: 8 - Loja Incompleta"); }));
   Terminate(p);
   EXPECT_TRUE(dir.read("MonitorLog/log.db").startsWith("SQLite format 3"));
   EXPECT_EQ(ErpValue("SELECT ETIQ_STATUS_PE FROM E_PEDIDOS WHERE ID_PE = 1"), "CLEARED");
@@ -202,15 +208,40 @@ TEST_F(Process, ADamagedLogStoreIsRecreatedAndOldLabelsCleared) {
   EXPECT_EQ(ErpValue("SELECT ETIQ_STATUS_PE FROM E_PEDIDOS WHERE ID_PE = 2"), "READY");
 }
 
+TEST_F(Process, CommittedLogEntriesSurviveAKilledProgram) {
+  AddProfiles();  // every pass logs an error entry for the incomplete profile
+  QProcess& p = Start();
+  // The count of entries committed so far, read beside the running program.
+  auto entradas = [&] {
+    int n = 0;
+    {
+      QSqlDatabase log = QSqlDatabase::addDatabase("QSQLITE", "conferir");
+      log.setDatabaseName(dir.file("MonitorLog/log.db"));
+      log.setConnectOptions("QSQLITE_OPEN_READONLY");
+      if (log.open()) {
+        QSqlQuery q(log);
+        if (q.exec("SELECT count(*) FROM log") && q.next()) n = q.value(0).toInt();
+      }
+    }
+    QSqlDatabase::removeDatabase("conferir");
+    return n;
+  };
+  int vistas = 0;
+  ASSERT_TRUE(WaitFor([&] { return (vistas = entradas()) >= 3; }));
+  p.kill();  // no chance to write or close anything
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_GE(entradas(), vistas);
+}
+
 TEST_F(Process, TerminationDuringAPauseEndsAtOnce) {
   AddProfiles();
-  Erp({"UPDATE PARAM SET VALOR_PA = '3' WHERE PARAM_PA = 'THREAD_INTERVALO'"});
+  // An interval that is no number gives a 3-minute pause, announced by a
+  // line as the pause begins.
+  Erp({"UPDATE PARAM SET VALOR_PA = 'x' WHERE PARAM_PA = 'THREAD_INTERVALO'"});
   QProcess& p = Start();
-  ASSERT_TRUE(WaitFor([&] {
-    return PedidoLog().contains("Perfil: 8 - Loja Incompleta") &&
-           AtualizacaoLog().contains("Perfil: 8 - Loja Incompleta");
-  }));
-  QThread::msleep(300);  // both workers are in their 3-minute pause
+  const QString pausa = "THREAD_INTERVALO inválido: 'x'; intervalo de 3 minutos.";
+  ASSERT_TRUE(
+      WaitFor([&] { return PedidoLog().contains(pausa) && AtualizacaoLog().contains(pausa); }));
   EXPECT_LT(Terminate(p), 2000);
   EXPECT_EQ(p.exitCode(), 0);
 }

@@ -1,12 +1,16 @@
-// Both workers as real threads on an embedded development database: their
-// passes, steps, guards and error counts, with the engine's marketplace
-// operations recorded instead of run.
+// Both workers as real threads on an embedded development database (and, for
+// a server restart, on a real server of the test's own): their passes,
+// steps, guards, error counts and reconnection, with the engine's
+// marketplace operations recorded instead of run.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <atomic>
 #include <mutex>
 
 #include "common/error.h"
 #include "log/notificacoes.h"
+#include "private_firebird_server.h"
 #include "support/engine_fixture.h"
 #include "workers/thread_atualizacao.h"
 #include "workers/thread_pedido.h"
@@ -206,9 +210,9 @@ TEST_F(Workers, TheFulfilmentWorkerGuardsEachStep) {
                              "fdQryErrosLog"};
   EXPECT_EQ(perfil7, expected);
   EXPECT_EQ(lines.count("Atualizando as devoluções"), 1);
-  // The count goes by operation and time (to the second), so a later profile's
-  // step within the same second may count the error again.
-  ASSERT_GE(fila.Tamanho(), 1u);
+  // Each profile counts its own errors: profile 9's steps, in the same
+  // second, raise nothing for profile 7's error.
+  ASSERT_EQ(fila.Tamanho(), 1u);
   const TNotificacao n = *fila.Retirar();
   EXPECT_EQ(n.Titulo, "Perfil 7");
   EXPECT_EQ(n.Menssagem, "Erro ao Agendar Envio. Verifique o Log para ver o motivo.");
@@ -253,4 +257,48 @@ TEST_F(Workers, BothWorkersPassRepeatedlyAndStopPromptly) {
   EXPECT_LT(Stop(pedido) + Stop(atualizacao), 5000);
   const QString messages = Lines(dir.file("MonitorLog/atualizacao.log")).join('\n');
   EXPECT_TRUE(messages.contains("O Token de Acesso não foi definido para o Perfil selecionado."));
+}
+
+TEST_F(Workers, AWorkerReconnectsAfterThePassARestartOfTheServerFailed) {
+  // A real server of this test's own, that goes away in the middle of a pass
+  // and comes back: the worker's attachment still reports itself open, so
+  // only a fresh connection after the failed pass gets it working again.
+  test::PrivateFirebirdServer server;
+  if (!server.Unavailable().isEmpty()) GTEST_SKIP() << server.Unavailable().toStdString();
+  if (test::RemoteServerPassword().isEmpty())
+    GTEST_SKIP() << "no SYSDBA password of the server (NORVIK_TEST_FB_PASSWORD)";
+  SetParam("THREAD_INTERVALO", "0");
+  // The server opens the database file: this process lets it go first.
+  engine->FConnection = QSqlDatabase();
+  db = QSqlDatabase();
+  CloseConnection(ErpConnections::kConZPX);
+  ASSERT_TRUE(server.Start()) << server.Log().toStdString();
+
+  const QString log = dir.file("MonitorLog/pedido.log");
+  TThreadPedido worker(log);
+  worker.FConexaoParams = {"",       dir.file("erp.fdb"),         server.Host(), server.Port(),
+                           "SYSDBA", test::RemoteServerPassword()};
+  std::atomic<int> importacoes{0};
+  std::atomic<bool> reiniciado{false};
+  worker.FExecutarOperacao = [&](const QString& op, TDataSet&) {
+    if (op != "ImportarPedidosECommerce") return;
+    // In the first pass the server restarts under the worker's feet.
+    if (importacoes++ == 0) {
+      server.Stop();
+      reiniciado = server.Start();
+    }
+  };
+  worker.start();
+  const bool passouDeNovo = WaitForLine(log, "Totaliza Pedidos", 60000);
+  Stop(worker);
+  server.Stop();
+
+  ASSERT_TRUE(reiniciado) << server.Log().toStdString();
+  const QStringList lines = Lines(log);
+  EXPECT_TRUE(passouDeNovo) << lines.join('\n').toStdString();
+  // The pass the restart hit failed and was logged; the next one got
+  // through on a fresh attachment.
+  EXPECT_GE(importacoes.load(), 2);
+  EXPECT_FALSE(lines.filter(QRegularExpression("^Erro: ")).isEmpty())
+      << lines.join('\n').toStdString();
 }
