@@ -267,7 +267,7 @@ TEST_F(Workers, AWorkerReconnectsAfterThePassARestartOfTheServerFailed) {
   if (!server.Unavailable().isEmpty()) GTEST_SKIP() << server.Unavailable().toStdString();
   if (test::RemoteServerPassword().isEmpty())
     GTEST_SKIP() << "no SYSDBA password of the server (NORVIK_TEST_FB_PASSWORD)";
-  SetParam("THREAD_INTERVALO", "0");
+  SetParametroMP("THREAD_INTERVALO", "0");
   // The server opens the database file: this process lets it go first.
   engine->FConnection = QSqlDatabase();
   db = QSqlDatabase();
@@ -280,8 +280,8 @@ TEST_F(Workers, AWorkerReconnectsAfterThePassARestartOfTheServerFailed) {
                            "SYSDBA", test::RemoteServerPassword()};
   std::atomic<int> importacoes{0};
   std::atomic<bool> reiniciado{false};
-  worker.FExecutarOperacao = [&](const QString& op, TDataSet&) {
-    if (op != "ImportarPedidosECommerce") return;
+  worker.FExecutarOperacao = [&](TOperacao op, TDataSet&) {
+    if (op != TOperacao::ImportarPedidos) return;
     // In the first pass the server restarts under the worker's feet.
     if (importacoes++ == 0) {
       server.Stop();
