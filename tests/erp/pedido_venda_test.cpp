@@ -3,6 +3,7 @@
 // stock modes, and the failures that must leave nothing behind.
 #include <gtest/gtest.h>
 
+#include "app/fuso_horario.h"
 #include "banco_demo.h"
 #include "common/error.h"
 #include "erp/alocacao_estoque.h"
@@ -133,8 +134,13 @@ TEST_F(PedidoVenda, ConvertsInOneTransactionInBothStockModes) {
        {"9001|0", "9002|2", "9003|6", "9004|9"},
        "2|2"},
   };
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.nome);
+  // The order date is a wall-clock time of the users' zone: it must come back unchanged.
+  for (const auto& [fuso, c] : {std::pair<const char*, const Caso&>{"UTC0", casos[0]},
+                                {"UTC0", casos[1]},
+                                {"<-03>3", casos[0]},
+                                {"<-03>3", casos[1]}}) {
+    SCOPED_TRACE(std::string(c.nome) + " in " + fuso);
+    test::FusoHorario zona(fuso);
     NovoPedido();
     const TPedidoVendaGravado r = Converter(Perfil(3, c.movimento), c.itens);
     EXPECT_EQ(r.NumPedido, "EC000001");
