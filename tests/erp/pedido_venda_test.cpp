@@ -332,3 +332,32 @@ TEST_F(PedidoVenda, APendingQuantityTakenMeanwhileFailsTheOrderForTheNextRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PedidoVenda, ReleasingAReservationReducesTheLineAndEverySizeRowOfIt) {
+  ExecSql(db_,
+          "INSERT INTO ITENSPVGRADE (PEDIDO_IT, ITEM_IT, TAM_IT, QTPED_IT, ORDEM_IT, "
+          "CODESTOQUE_IT) VALUES ('EPE000001', '001', '37', 3, 1, 4)");
+  TComandosErp c(db_);
+  AbaterReserva(c, "EPE000001", 1, "001");
+  EXPECT_EQ(Texto("SELECT MULTGRADE_IT FROM ITENSPV WHERE PEDIDO_IT = 'EPE000001'"), "1");
+  EXPECT_EQ(Linhas("SELECT TAM_IT, QTPED_IT FROM ITENSPVGRADE WHERE PEDIDO_IT = 'EPE000001' "
+                   "ORDER BY TAM_IT"),
+            (QStringList{"36|1", "37|2"}));
+}
+
+TEST_F(PedidoVenda, UnifiedStockListsEachSoldVariationOnceForThePublishingPass) {
+  for (bool unificado : {false, true}) {
+    SCOPED_TRACE(unificado);
+    NovoPedido();
+    const auto r = Converter(
+        Perfil(3, false, unificado),
+        {Item(1001, "", "180000000036", 3, 150, 120), Item(1002, "", "180000000037", 1, 50, 40)});
+    const QStringList esperados =
+        unificado ? QStringList{"180000000036", "180000000037"} : QStringList{};
+    EXPECT_EQ(r.ProdutosUnificados, esperados);
+  }
+}
+
+}  // namespace
