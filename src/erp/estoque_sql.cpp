@@ -12,77 +12,83 @@ namespace norvik {
 
 namespace {
 
-QStringList TabelaDerivadaSaldos(bool unificado, const QString& filiais) {
-  QStringList sql{
-      QStringLiteral("  SELECT E.*, ") +
-          (unificado ? "-1 as COD_ESTOQUE," : "E.CODIGO_ES as COD_ESTOQUE,") +
-          " PR.LINHA_PR, PR.GRUPO_PR, PR.COLECAO_PR, PR.TAMANHO_PR, PR.TAM_INI_PR, PR.TAM_FIM_PR, ",
-      "    COALESCE(NULLIF(PR.DESC_ECOMMERCE_PR,''), PR.DESC_PR) DESC_PR, PR.DESCNF_PR, '' AS "
-      "DOCTO, COALESCE(NULLIF(PP.DESC_ECOMMERCE_PP,''), PP.DESC_PP) as DESCPAD, ",
-      "    PR.CNBM_PR, PR.PESOBRU_PR, PR.ALTURA_PR, PR.LARGURA_PR, PR.COMPRIMENTO_PR, MARCA_PR, "
-      "CATEGORIA_PR,"};
-  if (unificado) {
+// The texts of one storage mode's derived table.
+struct TTabelaDerivada {
+  QString select;           // up to the stock-code column
+  QString codigoPorFilial;  // stock-code column per branch
+  QStringList colunas;      // after the stock-code column, up to the reservation columns
+  QStringList reservas;     // reservation columns per branch
+  QStringList origem;       // FROM, joins and conditions
+  QString colunaFilial;     // branch column of the unified branch condition
+};
+
+QStringList TabelaDerivada(const TTabelaDerivada& t, bool unificado, const QString& filiais) {
+  QStringList sql{t.select +
+                  (unificado ? QStringLiteral("-1 as COD_ESTOQUE,") : t.codigoPorFilial) +
+                  " PR.LINHA_PR, PR.GRUPO_PR, PR.COLECAO_PR, PR.TAMANHO_PR, PR.TAM_INI_PR, "
+                  "PR.TAM_FIM_PR, "};
+  sql << t.colunas;
+  // Unified scope subtracts no reservation.
+  if (unificado)
     sql << "    0.0000 AS RESERVADO, 0.0000 AS RESERVADO_ECOMM ";
-  } else {
-    sql << "    CASE E.GRADE_ES WHEN '**' THEN  (SELECT SUM(G.QTPED_IT) FROM ITENSPV IT INNER "
-           "JOIN ITENSPVGRADE G ON G.PEDIDO_IT = IT.PEDIDO_IT AND G.ITEM_IT = IT.ITEM_IT WHERE "
-           "IT.SIT_IT = 'R' AND G.CODESTOQUE_IT = E.CODIGO_ES) "
-        << "      ELSE (SELECT SUM(IT.MULTGRADE_IT) FROM ITENSPV IT WHERE IT.CODESTOQUE_IT = "
-           "E.CODIGO_ES AND IT.SIT_IT = 'R') END AS RESERVADO, "
-        << "    COALESCE( CASE E.GRADE_ES WHEN '**' THEN (SELECT SUM(G.QTPED_IT) FROM ITENSPV IT "
-           "INNER JOIN ITENSPVGRADE G ON G.PEDIDO_IT = IT.PEDIDO_IT AND G.ITEM_IT = IT.ITEM_IT "
-           "WHERE IT.SIT_IT='R' AND G.CODESTOQUE_IT=E.CODIGO_ES AND IT.PEDIDO_IT LIKE 'EPE%') "
-        << "      ELSE (SELECT SUM(IT.MULTGRADE_IT) FROM ITENSPV IT WHERE "
-           "IT.CODESTOQUE_IT=E.CODIGO_ES AND IT.SIT_IT = 'R' AND IT.PEDIDO_IT LIKE 'EPE%') END , "
-           "0) AS RESERVADO_ECOMM ";
-  }
-  sql << "  FROM PROD_ESTOQUE E "
-      << "    INNER JOIN PRODUTO PR ON PR.COD_PR = E.PROD_ES "
-      << "    INNER JOIN PADRONIZ_PRODUTO PP ON (PP.PADRONIZ_PP = E.PADRON_ES AND PP.PROD_PP = "
-         "E.PROD_ES) "
-      << "  WHERE E.QTDE_ES <> 0 "
-      << "    AND PP.BLOQUEIO_PP NOT IN ('B') ";
-  if (unificado) sql << "    AND E.FILIAL_ES IN (" + filiais + ") ";
+  else
+    sql << t.reservas;
+  sql << t.origem;
+  if (unificado) sql << "    AND " + t.colunaFilial + " IN (" + filiais + ") ";
   return sql;
 }
 
-QStringList TabelaDerivadaMovimentos(bool unificado, const QString& filiais) {
-  QStringList sql{
-      QStringLiteral("  SELECT PE.*, ") +
-          (unificado ? "-1 as COD_ESTOQUE," : "PE.CODIGO_MV as COD_ESTOQUE,") +
-          " PR.LINHA_PR, PR.GRUPO_PR, PR.COLECAO_PR, PR.TAMANHO_PR, PR.TAM_INI_PR, PR.TAM_FIM_PR, ",
-      "    COALESCE(NULLIF(PR.DESC_ECOMMERCE_PR,''), PR.DESC_PR) DESC_PR, PR.DESCNF_PR, "
-      "PE.QTPEND_MV QTDE_ES, PE.NUMERACAO_MV NUMERACAO_ES, PE.GRADE_MV GRADE_ES, ",
-      "    PR.CNBM_PR, PR.PESOBRU_PR, PR.ALTURA_PR, PR.LARGURA_PR, PR.COMPRIMENTO_PR, MARCA_PR, "
-      "CATEGORIA_PR,",
-      "    PE.PADRON_MV PADRON_ES, PE.MARCA_MV MARCA_ES, PE.FILIAL_MV FILIAL_ES, PE.PROD_MV "
-      "PROD_ES, PE.DOCTO_MV DOCTO, COALESCE(NULLIF(PP.DESC_ECOMMERCE_PP,''), PP.DESC_PP) as "
-      "DESCPAD, "};
-  if (unificado) {
-    sql << "    0.0000 AS RESERVADO, 0.0000 AS RESERVADO_ECOMM ";
-  } else {
-    sql << "    CASE PE.GRADE_MV WHEN '**' THEN  (SELECT SUM(G.QTPED_IT) FROM ITENSPV IT INNER "
-           "JOIN ITENSPVGRADE G ON G.PEDIDO_IT = IT.PEDIDO_IT AND G.ITEM_IT = IT.ITEM_IT WHERE "
-           "IT.SIT_IT = 'R' AND G.CODESTOQUE_IT = PE.CODIGO_MV) "
-        << "      ELSE (SELECT SUM(IT.MULTGRADE_IT) FROM ITENSPV IT WHERE "
-           "IT.CODESTOQUE_IT=PE.CODIGO_MV AND IT.SIT_IT = 'R') END AS RESERVADO, "
-        << "    COALESCE( CASE PE.GRADE_MV WHEN '**' THEN (SELECT SUM(G.QTPED_IT) FROM ITENSPV "
-           "IT INNER JOIN ITENSPVGRADE G ON G.PEDIDO_IT = IT.PEDIDO_IT AND G.ITEM_IT = IT.ITEM_IT "
-           "WHERE IT.SIT_IT= 'R' AND G.CODESTOQUE_IT = PE.CODIGO_MV AND IT.PEDIDO_IT LIKE 'EPE%') "
-        << "      ELSE (SELECT SUM(IT.MULTGRADE_IT) FROM ITENSPV IT WHERE IT.CODESTOQUE_IT = "
-           "PE.CODIGO_MV AND IT.SIT_IT = 'R' AND IT.PEDIDO_IT LIKE 'EPE%') END ,0) AS "
-           "RESERVADO_ECOMM ";
-  }
-  sql << "  FROM PROD_ESTOQUE_MOV PE "
-      << "    INNER JOIN PRODUTO PR ON PR.COD_PR = PE.PROD_MV "
-      << "    INNER JOIN PADRONIZ_PRODUTO PP ON (PP.PADRONIZ_PP = PE.PADRON_MV AND PP.PROD_PP = "
-         "PE.PROD_MV) "
-      << "  WHERE PE.ENTSAI_MV = 'E' "
-      << "    AND PE.QTPEND_MV <> 0 "
-      << "    AND PP.BLOQUEIO_PP NOT IN ('B') ";
-  if (unificado) sql << "    AND PE.FILIAL_MV IN (" + filiais + ") ";
-  return sql;
-}
+const TTabelaDerivada kSaldos{
+    "  SELECT E.*, ",
+    "E.CODIGO_ES as COD_ESTOQUE,",
+    {"    COALESCE(NULLIF(PR.DESC_ECOMMERCE_PR,''), PR.DESC_PR) DESC_PR, PR.DESCNF_PR, '' AS "
+     "DOCTO, COALESCE(NULLIF(PP.DESC_ECOMMERCE_PP,''), PP.DESC_PP) as DESCPAD, ",
+     "    PR.CNBM_PR, PR.PESOBRU_PR, PR.ALTURA_PR, PR.LARGURA_PR, PR.COMPRIMENTO_PR, MARCA_PR, "
+     "CATEGORIA_PR,"},
+    {"    CASE E.GRADE_ES WHEN '**' THEN  (SELECT SUM(G.QTPED_IT) FROM ITENSPV IT INNER "
+     "JOIN ITENSPVGRADE G ON G.PEDIDO_IT = IT.PEDIDO_IT AND G.ITEM_IT = IT.ITEM_IT WHERE "
+     "IT.SIT_IT = 'R' AND G.CODESTOQUE_IT = E.CODIGO_ES) ",
+     "      ELSE (SELECT SUM(IT.MULTGRADE_IT) FROM ITENSPV IT WHERE IT.CODESTOQUE_IT = "
+     "E.CODIGO_ES AND IT.SIT_IT = 'R') END AS RESERVADO, ",
+     "    COALESCE( CASE E.GRADE_ES WHEN '**' THEN (SELECT SUM(G.QTPED_IT) FROM ITENSPV IT "
+     "INNER JOIN ITENSPVGRADE G ON G.PEDIDO_IT = IT.PEDIDO_IT AND G.ITEM_IT = IT.ITEM_IT "
+     "WHERE IT.SIT_IT='R' AND G.CODESTOQUE_IT=E.CODIGO_ES AND IT.PEDIDO_IT LIKE 'EPE%') ",
+     "      ELSE (SELECT SUM(IT.MULTGRADE_IT) FROM ITENSPV IT WHERE "
+     "IT.CODESTOQUE_IT=E.CODIGO_ES AND IT.SIT_IT = 'R' AND IT.PEDIDO_IT LIKE 'EPE%') END , "
+     "0) AS RESERVADO_ECOMM "},
+    {"  FROM PROD_ESTOQUE E ", "    INNER JOIN PRODUTO PR ON PR.COD_PR = E.PROD_ES ",
+     "    INNER JOIN PADRONIZ_PRODUTO PP ON (PP.PADRONIZ_PP = E.PADRON_ES AND PP.PROD_PP = "
+     "E.PROD_ES) ",
+     "  WHERE E.QTDE_ES <> 0 ", "    AND PP.BLOQUEIO_PP NOT IN ('B') "},
+    "E.FILIAL_ES"};
+
+const TTabelaDerivada kMovimentos{
+    "  SELECT PE.*, ",
+    "PE.CODIGO_MV as COD_ESTOQUE,",
+    {"    COALESCE(NULLIF(PR.DESC_ECOMMERCE_PR,''), PR.DESC_PR) DESC_PR, PR.DESCNF_PR, "
+     "PE.QTPEND_MV QTDE_ES, PE.NUMERACAO_MV NUMERACAO_ES, PE.GRADE_MV GRADE_ES, ",
+     "    PR.CNBM_PR, PR.PESOBRU_PR, PR.ALTURA_PR, PR.LARGURA_PR, PR.COMPRIMENTO_PR, MARCA_PR, "
+     "CATEGORIA_PR,",
+     "    PE.PADRON_MV PADRON_ES, PE.MARCA_MV MARCA_ES, PE.FILIAL_MV FILIAL_ES, PE.PROD_MV "
+     "PROD_ES, PE.DOCTO_MV DOCTO, COALESCE(NULLIF(PP.DESC_ECOMMERCE_PP,''), PP.DESC_PP) as "
+     "DESCPAD, "},
+    {"    CASE PE.GRADE_MV WHEN '**' THEN  (SELECT SUM(G.QTPED_IT) FROM ITENSPV IT INNER "
+     "JOIN ITENSPVGRADE G ON G.PEDIDO_IT = IT.PEDIDO_IT AND G.ITEM_IT = IT.ITEM_IT WHERE "
+     "IT.SIT_IT = 'R' AND G.CODESTOQUE_IT = PE.CODIGO_MV) ",
+     "      ELSE (SELECT SUM(IT.MULTGRADE_IT) FROM ITENSPV IT WHERE "
+     "IT.CODESTOQUE_IT=PE.CODIGO_MV AND IT.SIT_IT = 'R') END AS RESERVADO, ",
+     "    COALESCE( CASE PE.GRADE_MV WHEN '**' THEN (SELECT SUM(G.QTPED_IT) FROM ITENSPV "
+     "IT INNER JOIN ITENSPVGRADE G ON G.PEDIDO_IT = IT.PEDIDO_IT AND G.ITEM_IT = IT.ITEM_IT "
+     "WHERE IT.SIT_IT= 'R' AND G.CODESTOQUE_IT = PE.CODIGO_MV AND IT.PEDIDO_IT LIKE 'EPE%') ",
+     "      ELSE (SELECT SUM(IT.MULTGRADE_IT) FROM ITENSPV IT WHERE IT.CODESTOQUE_IT = "
+     "PE.CODIGO_MV AND IT.SIT_IT = 'R' AND IT.PEDIDO_IT LIKE 'EPE%') END ,0) AS "
+     "RESERVADO_ECOMM "},
+    {"  FROM PROD_ESTOQUE_MOV PE ", "    INNER JOIN PRODUTO PR ON PR.COD_PR = PE.PROD_MV ",
+     "    INNER JOIN PADRONIZ_PRODUTO PP ON (PP.PADRONIZ_PP = PE.PADRON_MV AND PP.PROD_PP = "
+     "PE.PROD_MV) ",
+     "  WHERE PE.ENTSAI_MV = 'E' ", "    AND PE.QTPEND_MV <> 0 ",
+     "    AND PP.BLOQUEIO_PP NOT IN ('B') "},
+    "PE.FILIAL_MV"};
 
 bool EstoqueUnificado(const QSqlDatabase& pConexao) {
   return getParameter(pConexao, "NORVIK_MP", "ESTOQUE_UNIFICADO", "N") == QLatin1String("S");
@@ -129,8 +135,7 @@ tSQL MontarSQL(const QSqlDatabase& pConexao, int pGrupo, bool pProdEstoqueMov) {
         << " COALESCE((SELECT T.TAM_SUBST_PT FROM PRODUTO_TAMANHO T WHERE T.PROD_PT = PROD_ES AND "
            "T.TAM_ORIG_PT = NUMERACAO_ES), NUMERACAO_ES) NUM_SUBST "
         << "FROM ( ";
-  r.SQL << (pProdEstoqueMov ? TabelaDerivadaMovimentos(unificado, filiais)
-                            : TabelaDerivadaSaldos(unificado, filiais));
+  r.SQL << TabelaDerivada(pProdEstoqueMov ? kMovimentos : kSaldos, unificado, filiais);
   r.SQL << " ) E ";
   const QString filial = unificado ? QString() : QStringLiteral("FILIAL_ES,");
   r.GroupBy = " GROUP BY E.COD_ESTOQUE, E.PROD_ES, E.DESC_PR, E.PADRON_ES, E.MARCA_ES, " + filial +

@@ -3,6 +3,7 @@
 // stock modes, and the failures that must leave nothing behind.
 #include <gtest/gtest.h>
 
+#include "app/fuso_horario.h"
 #include "banco_demo.h"
 #include "common/error.h"
 #include "erp/alocacao_estoque.h"
@@ -133,8 +134,13 @@ TEST_F(PedidoVenda, ConvertsInOneTransactionInBothStockModes) {
        {"9001|0", "9002|2", "9003|6", "9004|9"},
        "2|2"},
   };
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.nome);
+  // The order date is a wall-clock time of the users' zone: it must come back unchanged.
+  for (const auto& [fuso, c] : {std::pair<const char*, const Caso&>{"UTC0", casos[0]},
+                                {"UTC0", casos[1]},
+                                {"<-03>3", casos[0]},
+                                {"<-03>3", casos[1]}}) {
+    SCOPED_TRACE(std::string(c.nome) + " in " + fuso);
+    test::FusoHorario zona(fuso);
     NovoPedido();
     const TPedidoVendaGravado r = Converter(Perfil(3, c.movimento), c.itens);
     EXPECT_EQ(r.NumPedido, "EC000001");
@@ -323,6 +329,35 @@ TEST_F(PedidoVenda, APendingQuantityTakenMeanwhileFailsTheOrderForTheNextRun) {
         << e.message().toStdString();
   }
   EsperaNadaGravado();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PedidoVenda, ReleasingAReservationReducesTheLineAndEverySizeRowOfIt) {
+  ExecSql(db_,
+          "INSERT INTO ITENSPVGRADE (PEDIDO_IT, ITEM_IT, TAM_IT, QTPED_IT, ORDEM_IT, "
+          "CODESTOQUE_IT) VALUES ('EPE000001', '001', '37', 3, 1, 4)");
+  TComandosErp c(db_);
+  AbaterReserva(c, "EPE000001", 1, "001");
+  EXPECT_EQ(Texto("SELECT MULTGRADE_IT FROM ITENSPV WHERE PEDIDO_IT = 'EPE000001'"), "1");
+  EXPECT_EQ(Linhas("SELECT TAM_IT, QTPED_IT FROM ITENSPVGRADE WHERE PEDIDO_IT = 'EPE000001' "
+                   "ORDER BY TAM_IT"),
+            (QStringList{"36|1", "37|2"}));
+}
+
+TEST_F(PedidoVenda, UnifiedStockListsEachSoldVariationOnceForThePublishingPass) {
+  for (bool unificado : {false, true}) {
+    SCOPED_TRACE(unificado);
+    NovoPedido();
+    const auto r = Converter(
+        Perfil(3, false, unificado),
+        {Item(1001, "", "180000000036", 3, 150, 120), Item(1002, "", "180000000037", 1, 50, 40)});
+    const QStringList esperados =
+        unificado ? QStringList{"180000000036", "180000000037"} : QStringList{};
+    EXPECT_EQ(r.ProdutosUnificados, esperados);
+  }
 }
 
 }  // namespace
