@@ -3,7 +3,7 @@
 // stock modes, and the failures that must leave nothing behind.
 #include <gtest/gtest.h>
 
-#include "app/fuso_horario.h"
+#include "support/fuso_horario.h"
 #include "banco_demo.h"
 #include "common/error.h"
 #include "erp/alocacao_estoque.h"
