@@ -15,13 +15,24 @@ QString SqlErrorText(const QSqlError& error) {
   return text;
 }
 
-QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, SqlBinds binds) {
+namespace {
+QSqlQuery Executar(const QSqlDatabase& db, const QString& sql,
+                   std::span<const std::pair<QString, QVariant>> binds) {
   if (!db.isOpen()) throw Erro(QStringLiteral("Conexão fechada: ") + db.connectionName());
   QSqlQuery query(db);
   query.setForwardOnly(true);
   if (!query.prepare(sql)) throw Erro(SqlErrorText(query.lastError()));
   ExecPrepared(query, binds);
   return query;
+}
+}  // namespace
+
+QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, SqlBinds binds) {
+  return Executar(db, sql, binds);
+}
+
+QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, const SqlBindList& binds) {
+  return Executar(db, sql, binds);
 }
 
 void ExecPrepared(QSqlQuery& query, std::span<const std::pair<QString, QVariant>> binds) {

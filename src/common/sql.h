@@ -22,6 +22,7 @@ using SqlBindList = std::vector<std::pair<QString, QVariant>>;
 // positioned before its first row. On the ERP's Firebird connections text
 // values are reduced to the characters Windows-1252 has ('?' for others).
 QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, SqlBinds binds = {});
+QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, const SqlBindList& binds);
 
 // Columns of the current row by name; NULL reads as 0, "" or an invalid
 // date-time.

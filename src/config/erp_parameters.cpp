@@ -29,18 +29,26 @@ void setParameter(const QSqlDatabase& pConexao, const QString& Secao, const QStr
             QStringLiteral("VALOR_PA"));
 }
 
+const QString& SqlGravarLog() {
+  static const QString sql = QStringLiteral(
+      "EXECUTE PROCEDURE GRAVALOG (:CHAVE, :ARQ, :CAMPO, :USUARIO, :DATA, :VRANT, :VRATU)");
+  return sql;
+}
+
+SqlBindList ValoresGravarLog(const QString& Chave, const QString& NomeTabela, const QString& VrAtu,
+                             const QString& VrAnt, const QString& Campo) {
+  return {{":CHAVE", Chave.left(30)},
+          {":ARQ", NomeTabela},
+          {":CAMPO", Campo},
+          {":USUARIO", QStringLiteral("MONITOR")},
+          {":DATA", QDateTime::currentDateTime()},
+          {":VRANT", VrAnt.left(100)},
+          {":VRATU", VrAtu.left(100)}};
+}
+
 void GravarLog(const QString& Chave, const QString& NomeTabela, const QSqlDatabase& pConexao,
                const QString& VrAtu, const QString& VrAnt, const QString& Campo) {
-  ExecSql(pConexao,
-          QStringLiteral("EXECUTE PROCEDURE GRAVALOG (:CHAVE, :ARQ, :CAMPO, :USUARIO, :DATA, "
-                         ":VRANT, :VRATU)"),
-          {{":CHAVE", Chave.left(30)},
-           {":ARQ", NomeTabela},
-           {":CAMPO", Campo},
-           {":USUARIO", QStringLiteral("MONITOR")},
-           {":DATA", QDateTime::currentDateTime()},
-           {":VRANT", VrAnt.left(100)},
-           {":VRATU", VrAtu.left(100)}});
+  ExecSql(pConexao, SqlGravarLog(), ValoresGravarLog(Chave, NomeTabela, VrAtu, VrAnt, Campo));
 }
 
 qint64 getNewGenerator(const QString& NomeGenerator, const QSqlDatabase& pConexao) {

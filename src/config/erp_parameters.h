@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/sql.h"
+
 namespace norvik {
 
 QString getParameter(const QSqlDatabase& pConexao, const QString& Secao, const QString& Param,
@@ -20,6 +22,11 @@ void setParameter(const QSqlDatabase& pConexao, const QString& Secao, const QStr
 // the values to 100; the user is "MONITOR".
 void GravarLog(const QString& Chave, const QString& NomeTabela, const QSqlDatabase& pConexao,
                const QString& VrAtu, const QString& VrAnt, const QString& Campo);
+// The GRAVALOG call GravarLog runs and its values, for a caller that runs it
+// through statements prepared once (a conversion writes many entries).
+const QString& SqlGravarLog();
+SqlBindList ValoresGravarLog(const QString& Chave, const QString& NomeTabela, const QString& VrAtu,
+                             const QString& VrAnt, const QString& Campo);
 
 // The generator's next value; it advances on every call.
 qint64 getNewGenerator(const QString& NomeGenerator, const QSqlDatabase& pConexao);

@@ -1,20 +1,12 @@
 #include "erp/auditoria.h"
 
-#include <QDateTime>
+#include "config/erp_parameters.h"
 
 namespace norvik {
 
 void Auditar(TComandosErp& pComandos, const QString& Chave, const QString& NomeTabela,
              const QString& VrAtu, const QString& VrAnt, const QString& Campo) {
-  pComandos.Exec(QStringLiteral("EXECUTE PROCEDURE GRAVALOG (:CHAVE, :ARQ, :CAMPO, :USUARIO, "
-                                ":DATA, :VRANT, :VRATU)"),
-                 {{":CHAVE", Chave.left(30)},
-                  {":ARQ", NomeTabela},
-                  {":CAMPO", Campo},
-                  {":USUARIO", QStringLiteral("MONITOR")},
-                  {":DATA", QDateTime::currentDateTime()},
-                  {":VRANT", VrAnt.left(100)},
-                  {":VRATU", VrAtu.left(100)}});
+  pComandos.Exec(SqlGravarLog(), ValoresGravarLog(Chave, NomeTabela, VrAtu, VrAnt, Campo));
 }
 
 }  // namespace norvik
