@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "common/json_path.h"
+#include "common/text.h"
 #include "config/http_client.h"
 #include "integration/gateway_settings.h"
 #include "integration/integracao.h"
@@ -107,9 +108,9 @@ void TIntegracao::BuscarVariaveisML() {
 void TIntegracao::AddVariaveisML() {
   HttpResult result;
   try {
-    result = SendOnce(TokenRequest(
-        "GET", GatewayBaseUrl() +
-                   "/v1/index.php/mercadolivre/variaveis?access_token=" + FAccessTokenNorvik));
+    result = SendOnce(TokenRequest("GET", GatewayBaseUrl() +
+                                              "/v1/index.php/mercadolivre/variaveis?access_token=" +
+                                              IdNaUrl(FAccessTokenNorvik)));
   } catch (const HttpFailure& e) {
     throw Erro(e.message());
   }
@@ -125,8 +126,8 @@ void TIntegracao::AddVariaveisML() {
 
 QString TIntegracao::PedirTokenMarketplace(int readTimeoutMs, QByteArray& reply) {
   HttpRequest request = TokenRequest(
-      "GET", getURLParamsAPI("sistema/accesstoken?access_token=" + FAccessTokenNorvik +
-                             "&versao=" + FileVersionText() + "&sistema=NorvikMonitor"));
+      "GET", getURLParamsAPI("sistema/accesstoken?access_token=" + IdNaUrl(FAccessTokenNorvik) +
+                             "&versao=" + IdNaUrl(FileVersionText()) + "&sistema=NorvikMonitor"));
   request.readTimeoutMs = readTimeoutMs;
   try {
     reply = SendOnce(request).body;

@@ -1,5 +1,5 @@
-#include "support/fuso_horario.h"
 #include "common/error.h"
+#include "support/fuso_horario.h"
 #include "support/simulated_engine.h"
 
 using namespace norvik;
@@ -242,4 +242,25 @@ TEST_F(Tokens, TheSameProfileKeepsItsTokensAnotherClearsThem) {
   engine->SetPerfilIntegracao(7);
   EXPECT_TRUE(engine->AccessToken().isEmpty());
   EXPECT_EQ(engine->ExpiresAccessTokenNorvik(), ExpiracaoZerada());
+}
+
+// A gateway token travels in the query strings of the Mercado Livre variables
+// and of the marketplace token: characters that mean something in a URL
+// arrive as they were issued.
+TEST_F(Tokens, TheGatewayTokenIsEncodedInQueryStrings) {
+  SelectProfile(10, itMercadoLivre);
+  const std::string token = "GW+a/b&sistema=x#c d%";
+  sim->On("POST", kAuth).Reply(200, R"({"access_token":")" + token + R"(","expires_in":600})");
+  sim->On("GET", kVariaveis).Reply(200, R"({"seller_id":"998877"})");
+  sim->On("GET", kAccessToken).Reply(200, R"({"success":"true","access_token":"ml-1"})");
+  EXPECT_EQ(engine->getTokenML(), "ml-1");
+  for (const char* path : {kVariaveis, kAccessToken}) {
+    SCOPED_TRACE(path);
+    const auto requests = sim->RequestsTo(path);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Param("access_token"), token) << requests[0].query;
+  }
+  const auto ask = sim->RequestsTo(kAccessToken)[0];
+  EXPECT_EQ(ask.params.count("sistema"), 1u) << ask.query;
+  EXPECT_EQ(ask.Param("sistema"), "NorvikMonitor");
 }
