@@ -10,12 +10,11 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 #include "app/frm_log.h"
 #include "common/error.h"
-#include "common/sql.h"
+#include "erp/staging.h"
 #include "integration/integracao.h"
 #include "platform/message_box.h"
 
@@ -141,13 +140,8 @@ void TfrmPrincipal::PreencherPerfis() {
   cbPerfilIntegracao->clear();
   cbPerfilIntegracao->addItem(QStringLiteral("Todos"), kTodos);
   try {
-    QSqlQuery q = ExecSql(
-        erp_, QStringLiteral("SELECT ID_PI, DESCRICAO_PI FROM E_PERFIL_INTEGRACAO P INNER JOIN "
-                             "E_INTEGRACAO I ON I.ID_IN = P.ID_INTEGRACAO_PI ") +
-                  "\n" +
-                  QStringLiteral("WHERE P.STATUS_PI = 'A'  AND I.STATUS_IN = 'A' ORDER BY "
-                                 "DESCRICAO_PI"));
-    while (q.next()) cbPerfilIntegracao->addItem(q.value(1).toString(), q.value(0).toString());
+    for (const TPerfilAtivo& perfil : PerfisAtivos(erp_, std::nullopt, TOrdemPerfis::Descricao))
+      cbPerfilIntegracao->addItem(perfil.Descricao, QString::number(perfil.Id));
   } catch (const std::exception& e) {
     ShowMessageBox(MessageOf(e), QStringLiteral("NorvikMonitor"));
   }

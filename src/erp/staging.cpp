@@ -64,13 +64,14 @@ void InserirEPedido(const QSqlDatabase& pConexao, const TEPedido& p) {
   transacao.Commit();
 }
 
-std::vector<TPerfilAtivo> PerfisAtivos(const QSqlDatabase& pConexao, std::optional<int> grupo) {
-  const QString sql =
+std::vector<TPerfilAtivo> PerfisAtivos(const QSqlDatabase& pConexao, std::optional<int> grupo,
+                                       TOrdemPerfis ordem) {
+  QString sql =
       "SELECT P.ID_PI, P.DESCRICAO_PI FROM E_PERFIL_INTEGRACAO P INNER JOIN E_INTEGRACAO I ON "
       "I.ID_IN = P.ID_INTEGRACAO_PI WHERE P.STATUS_PI = 'A'  AND I.STATUS_IN = 'A' ";
-  QSqlQuery q =
-      grupo ? ExecSql(pConexao, sql + " AND P.GRUPO_PERFIL_PI = :GRUPO", {{":GRUPO", *grupo}})
-            : ExecSql(pConexao, sql);
+  if (grupo) sql += " AND P.GRUPO_PERFIL_PI = :GRUPO";
+  if (ordem == TOrdemPerfis::Descricao) sql += " ORDER BY P.DESCRICAO_PI";
+  QSqlQuery q = grupo ? ExecSql(pConexao, sql, {{":GRUPO", *grupo}}) : ExecSql(pConexao, sql);
   std::vector<TPerfilAtivo> perfis;
   while (q.next()) perfis.push_back({IntOf(q, "ID_PI"), TextOf(q, "DESCRICAO_PI")});
   return perfis;

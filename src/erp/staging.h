@@ -65,9 +65,13 @@ struct TPerfilAtivo {
   int Id = 0;
   QString Descricao;
 };
+// How PerfisAtivos orders its rows: as the server returns them (the workers
+// and the profile group) or by description (the main window's list).
+enum class TOrdemPerfis { Servidor, Descricao };
 // The active profiles of active integrators; of one profile group when given.
 std::vector<TPerfilAtivo> PerfisAtivos(const QSqlDatabase& pConexao,
-                                       std::optional<int> grupo = std::nullopt);
+                                       std::optional<int> grupo = std::nullopt,
+                                       TOrdemPerfis ordem = TOrdemPerfis::Servidor);
 
 void AbrirEPedido(TDataSet& pQuery, const QSqlDatabase& pConexao, const QString& pNumPed,
                   int pPerfil);
