@@ -29,8 +29,9 @@ double QtdeEstoqueUnificado(const QSqlDatabase& pConexao, bool pProdEstoqueMov, 
 // COD_ESTOQUE, SALDO_ESTOQUE); entry movements come oldest first.
 QString GerarSqlEstProdEstMovDisp(bool pProdEstoqueMov);
 
-// After every connection of the data module's ERP connection: the statement
-// of free stock sources follows the movement parameter read then.
+// After every connection of an ERP connection (the data module's and each
+// worker's, reconnections included): the statement of free stock sources
+// follows the movement parameter read then.
 void AtualizarSqlEstProdEstMovDisp(const QString& FProdEstoqueMov);
 // The statement in force (the movement form before any connection).
 QString SqlEstProdEstMovDisp();

@@ -6,6 +6,7 @@
 #include "common/sql.h"
 #include "config/erp_parameters.h"
 #include "config/firebird.h"
+#include "erp/estoque_sql.h"
 #include "log/log_handover.h"
 #include "log/notificacoes.h"
 #include "log/text_log.h"
@@ -46,6 +47,9 @@ void TThreadMP::Conectar() {
   Desconectar();
   FConexao = OpenFirebird(FConnectionName, FConexaoParams);
   FIntegracao->FConnection = FConexao;
+  // Every connection rebuilds the statement of free stock sources from the
+  // movement parameter as it stands now, as the data module's does.
+  AtualizarSqlEstProdEstMovDisp(getParameter(FConexao, "PROD_ESTOQUE", "PROD_ESTOQUE_MOV", ""));
   FReconectar = false;
 }
 
