@@ -8,11 +8,13 @@
     INPUT 'db/acesso.sql';
 
   SENHA holds bytes, NUL bytes included: the monitor reads it with
-    select replace(senha,ASCII_CHAR(0),'\zero') as senha from bd_principal
+    select cast(replace(senha,ASCII_CHAR(0),'\zero') as blob sub_type binary)
+      as senha from bd_principal
   and turns each "\zero" back into a NUL byte before descrambling.
-  The scrambled values are shorter than 256 bytes. A binary blob keeps any
-  byte: a text column would be transliterated by the connection's character
-  set, and some scrambled bytes have no character.
+  The scrambled values are shorter than 256 bytes. The cast to a binary blob
+  hands over the stored bytes as they are, whatever the column's type: a
+  binary blob as here, or a text column in NONE, OCTETS or WIN1252, is read
+  alike and nothing is transliterated.
 
   No row is inserted: without a row the monitor takes the ERP database path
   from its configuration file. A row is written with a binary literal, e.g.
