@@ -3,7 +3,6 @@
 // profiles of the group.
 #include <algorithm>
 #include <iterator>
-#include <map>
 
 #include "erp/anuncios.h"
 #include "erp/log_estoque.h"
@@ -76,12 +75,12 @@ void TIntegracao::AtualizarEstoqueUnificado(const QSqlDatabase& pConexao,
   if (pLista.empty()) return;
 
   // Selecting a profile forgets the tokens of the one before; the pass keeps
-  // each profile's tokens and gives them back when it returns to it.
-  std::map<int, TTokensPerfil> tokens;
+  // each profile's tokens and gives them back when it returns to it (the
+  // token operations renew them once they expire).
   auto selecionar = [&](int perfil) {
-    tokens[FPerfilIntegracao] = TokensPerfil();
+    FTokensPerfis[FPerfilIntegracao] = TokensPerfil();
     SetPerfilIntegracao(perfil);
-    if (const auto guardados = tokens.find(perfil); guardados != tokens.end())
+    if (const auto guardados = FTokensPerfis.find(perfil); guardados != FTokensPerfis.end())
       RestaurarTokens(guardados->second);
   };
   const int lembrado = FPerfilIntegracao;

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -243,7 +244,7 @@ class TIntegracao {
   // The pass after a batch of orders: its log row, then every listing of
   // every profile of the group that sells a stock item of pLista. The engine
   // ends on the profile it started with, also when the pass raises; each
-  // profile's tokens are kept for the whole pass.
+  // profile's tokens are kept from pass to pass while they are valid.
   void AtualizarEstoqueUnificado(const QSqlDatabase& pConexao, const TListaRegProd& pLista,
                                  const QString& pFuncao);
   // Publishes one update-list entry on the current profile's marketplace
@@ -336,6 +337,7 @@ class TIntegracao {
   };
   TTokensPerfil TokensPerfil() const;
   void RestaurarTokens(const TTokensPerfil& pTokens);
+  std::map<int, TTokensPerfil> FTokensPerfis;  // by profile id; each is checked before use
 
   QString FAccessToken;
   QString FAccessTokenNorvik;
