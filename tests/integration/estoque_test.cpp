@@ -139,6 +139,41 @@ TEST_F(Publicacao, OneStockItemOnTwoProfilesOfTheGroup) {
   EXPECT_EQ(Passagens().size(), 2);
 }
 
+// Only NORMAL listings and variations linked to a stock item take part; a
+// stock item appears once per listing, with the first variation met.
+TEST_F(Publicacao, TheListsKeepNormalLinkedListingsOnce) {
+  Exec(
+      "INSERT INTO E_PRODUTOS (ID_EP, ID_PERFIL_INTEGRACAO_EP, COD_PRODUTO_EP, PRODUTO_EP, "
+      "PADRONIZ_EP, STATUS_ECOMMERCE_EP, INCREMENTO_ESTOQUE_EP) VALUES (11, 6, '33445567', "
+      "'1001', '001', 'NORMAL', 0)");
+  Exec(
+      "INSERT INTO E_PRODUTOS (ID_EP, ID_PERFIL_INTEGRACAO_EP, COD_PRODUTO_EP, PRODUTO_EP, "
+      "PADRONIZ_EP, STATUS_ECOMMERCE_EP, INCREMENTO_ESTOQUE_EP) VALUES (12, 6, '33445568', "
+      "'1001', '001', 'UNLIST', 0)");
+  for (const char* valores : {"(22, 11, 3, '380000000036')", "(23, 11, 3, '380000000099')",
+                              "(24, 12, 3, '480000000036')", "(25, 10, 0, '280000000000')"})
+    Exec(
+        "INSERT INTO E_PRODUTOS_VARIACOES (ID_PV, ID_E_PRODUTOS_PV, ID_PROD_ITEM_ESTOQUE_PV, "
+        "COD_VARIACAO_ECOMMERCE_PV) VALUES " +
+        QString(valores));
+  Perfil(6);
+  for (const char* naoPublicado : {"480000000036", "280000000000"}) Vendido(naoPublicado);
+  EXPECT_TRUE(lista.empty());
+  Vendido("380000000099");
+  Vendido("280000000036");  // same product and standardisation: one entry, two variations
+  ASSERT_EQ(lista.size(), 1u);
+  ASSERT_EQ(lista[0].ListaVariacoes.size(), 2u);
+  EXPECT_EQ(lista[0].ListaVariacoes[1].IdECommerce, "280000000036");
+
+  TListaRegProd atualizar;
+  engine->PreencheListaAtualizar(db, lista, atualizar);
+  QStringList entradas;
+  for (const TRegProd& p : atualizar)
+    for (const TRegVariacoes& v : p.ListaVariacoes)
+      entradas << p.IdECommerce + "/" + v.IdECommerce + "/" + QString::number(v.IdProdItemEstoque);
+  EXPECT_EQ(entradas, (QStringList{"33445566/280000000036/3", "33445567/380000000036/3"}));
+}
+
 TEST_F(Publicacao, ABatchThatTouchedNothingWritesThePassOnly) {
   Perfil(3);
   Publicar();
