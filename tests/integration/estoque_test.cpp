@@ -213,6 +213,24 @@ TEST_F(Publicacao, AFailedPublishIsLoggedAndNotRecorded) {
   EXPECT_EQ(shopee->LastStock(22334455, 180000000036), std::nullopt);
 }
 
+// Shopee ids go out as JSON numbers: an id that is no whole number is an
+// error of its listing or variation, never a broken body.
+TEST_F(Publicacao, IdsThatAreNoNumbersAreRefusedBeforeSending) {
+  Exec("UPDATE E_PRODUTOS SET COD_PRODUTO_EP = '3344x5566' WHERE ID_EP = 10");
+  Exec(
+      "UPDATE E_PRODUTOS_VARIACOES SET COD_VARIACAO_ECOMMERCE_PV = '0180000000036' WHERE ID_PV = "
+      "9");
+  Perfil(3);
+  Vendido("0180000000036");
+  Publicar();
+  EXPECT_EQ(Count(kEstoque), 0u);
+  EXPECT_TRUE(Publicados().isEmpty());
+  EXPECT_EQ(Erros(),
+            (QStringList{"3|Atualizar Estoque|22334455 / 0180000000036|E|IDEcommerce da Variação "
+                         "inválido: 0180000000036",
+                         "6|Atualizar Estoque|3344x5566|E|IDEcommerce inválido: 3344x5566"}));
+}
+
 TEST_F(Publicacao, AnAbnormalReplyReadsTheListingStatus) {
   shopee->SetItem(33445566, "UNLIST", {});
   Perfil(3);
