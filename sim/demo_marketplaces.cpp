@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "access_checks.h"
+#include "shopee_estoque.h"
 #include "simulator.h"
 #include "token_service.h"
 
@@ -897,6 +898,13 @@ void AddDemoMarketplaces(Simulator& sim) {
     }
   }
   sim.AddService(std::string(GatewayOrderService::kPath), gateway);
+  // The Shopee listings of the demo ERP database.
+  auto stock = std::make_shared<ShopeeStockService>(sim.Tokens());
+  stock->SetItem(
+      22334455, "NORMAL",
+      {180000000034, 180000000035, 180000000036, 180000000037, 180000000038, 180000000039});
+  stock->SetItem(22334456, "NORMAL", {190000000001, 190000000002});
+  sim.AddService(std::string(ShopeeStockService::kPath), stock);
   sim.RequireAccess(std::string(MercadoLivreDemoService::kPrefix) + "/",
                     MercadoLivreAccess(sim.Tokens()));
   sim.RequireAccess(std::string(SkyHubDemoService::kPrefix) + "/",

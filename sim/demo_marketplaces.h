@@ -95,7 +95,8 @@ std::vector<std::string> DemoMarketplaceNames();
 std::string DemoClientId(std::string_view marketplace);
 std::string DemoClientSecret(std::string_view marketplace);
 
-// Mounts the gateway listing, Mercado Livre ("/ml") and SkyHub ("/skyhub") services with the
+// Mounts the gateway listing, the Shopee product operations (ShopeeStockService, with the
+// demo database's Shopee listings), Mercado Livre ("/ml") and SkyHub ("/skyhub") services with the
 // access checks of the last two, adds the demo accounts (the Mercado Livre one with
 // kDemoMlSellerId) and tags the Shopee, Shein and TikTok Shop ones on the gateway listing.
 void AddDemoMarketplaces(Simulator& sim);

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -96,6 +97,26 @@ struct THttpResp {
 
 // The marketplaces whose token the gateway hands out.
 enum class TTokenGateway { Shopee, Shein, Tiktok };
+
+// ---- unified stock publishing: the lists of one pass
+// A marketplace variation with the ERP stock item it sells.
+struct TRegVariacoes {
+  QString IdECommerce;  // the marketplace's variation id, as text
+  int IdProdItemEstoque = 0;
+};
+using TListaRegVariacoes = std::vector<TRegVariacoes>;
+
+// A product touched by a batch (CodProduto, CodPadronizacao; the changed-
+// product list) or one listing of a profile (IdECommerce; the update list).
+struct TRegProd {
+  QString SKU;  // never filled: printed empty in some log lines
+  QString IdECommerce;
+  QString CodProduto;
+  QString CodPadronizacao;
+  TListaRegVariacoes ListaVariacoes;
+};
+// Entries in insertion order, never removed.
+using TListaRegProd = std::vector<TRegProd>;
 
 class TIntegracao {
  public:
@@ -211,6 +232,30 @@ class TIntegracao {
   void DownloadEtiquetaML(const QString& PedidoML, const QString& IdShipping, TDataSet& pQuery);
   void ConsultaDadosNFeML(const QString& IdPack, const QString& IdShipment, TDataSet& pQuery);
 
+  // ---- unified stock publishing (estoque.cpp, shopee/estoque.cpp)
+  // Adds the profile's listing of an ordered variation to the changed-
+  // product list (once per product and standardisation, each variation once).
+  void AdicionarProdutoLista(const QSqlDatabase& pConexao, TListaRegProd& pLista,
+                             const QString& pModelID);
+  // Fills the update list of the current profile: one entry per listing that
+  // sells a stock item of pListaOrig, each stock item once.
+  void PreencheListaAtualizar(const QSqlDatabase& pConexao, const TListaRegProd& pListaOrig,
+                              TListaRegProd& pListaAtualizar);
+  // The pass after a batch of orders: its log row, then every listing of
+  // every profile of the group that sells a stock item of pLista. The engine
+  // ends on the profile it started with, also when the pass raises; each
+  // profile's tokens are kept from pass to pass while they are valid.
+  void AtualizarEstoqueUnificado(const QSqlDatabase& pConexao, const TListaRegProd& pLista,
+                                 const QString& pFuncao);
+  // Publishes one update-list entry on the current profile's marketplace
+  // (integracao_dispatch.cpp).
+  void AtualizarEstoqueECommerce(const QSqlDatabase& pConexao, const TRegProd& vProd, int pIdLog);
+  void AtualizarEstoqueShopee(const QSqlDatabase& pConexao, const TRegProd& vProd, int pIdLog);
+  // The gateway's "produto/detalhe" reply for a listing id.
+  QString BuscarDadosProdutoShopee(const QString& pListaProd);
+  // Stores the listing's status as Shopee reports it.
+  void AtualizarStatusProdutoShopee(const QSqlDatabase& pConexao, const QString& pIDEcommerce);
+
   // ---- log hand-over (integracao_log.cpp)
   void AddLog(const QString& pOperacao, const QString& pIdentificador, const QString& pTipo,
               const QString& pTexto);
@@ -283,6 +328,16 @@ class TIntegracao {
   // The text with this engine's secrets and every token or secret member of
   // a raw reply masked, for the logs.
   QString SemSegredos(const QString& text) const;
+
+  // The tokens of one profile, kept across the profile switches of a
+  // stock publishing pass (estoque.cpp).
+  struct TTokensPerfil {
+    QString AccessToken, AccessTokenNorvik;
+    QDateTime ExpiresNorvik, ExpiresShopee, ExpiresML;
+  };
+  TTokensPerfil TokensPerfil() const;
+  void RestaurarTokens(const TTokensPerfil& pTokens);
+  std::map<int, TTokensPerfil> FTokensPerfis;  // by profile id; each is checked before use
 
   QString FAccessToken;
   QString FAccessTokenNorvik;

@@ -82,6 +82,16 @@ void TIntegracao::ImportarPedidosECommerce(TDataSet& pQuery) {
 }
 
 void TIntegracao::GravarPedidosECommerce(TDataSet&) {}
+
+void TIntegracao::AtualizarEstoqueECommerce(const QSqlDatabase& pConexao, const TRegProd& vProd,
+                                            int pIdLog) {
+  switch (FIntegrador) {
+    case itShopee:
+      return AtualizarEstoqueShopee(pConexao, vProd, pIdLog);
+    default:
+      break;  // SkyHub receives no stock; the other publishers are still to come
+  }
+}
 void TIntegracao::EnviarNFeECommerce(TDataSet&) {}
 void TIntegracao::GerarRastreioECommerce(TDataSet&) {}
 void TIntegracao::AtualizarRastreioECommerce(TDataSet&) {}

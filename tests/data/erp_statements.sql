@@ -537,6 +537,9 @@ AND P.ID_PERFIL_INTEGRACAO_EP = 3
 AND E.ID_PI = 3
 ORDER BY P.ID_EP
 -- @@
+-- name: listing of the profile by its marketplace id (Shopee listing status)
+select * from E_PRODUTOS where COD_PRODUTO_EP = '22334455' and ID_PERFIL_INTEGRACAO_EP = 3
+-- @@
 -- name: listing status update (Shopee listing status)
 UPDATE E_PRODUTOS SET STATUS_ECOMMERCE_EP = 'UNLIST' WHERE ID_EP = 7
 -- @@
