@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "access_checks.h"
+#include "shopee_pedidos.h"
 #include "simulator.h"
 #include "token_service.h"
 
@@ -897,6 +898,9 @@ void AddDemoMarketplaces(Simulator& sim) {
     }
   }
   sim.AddService(std::string(GatewayOrderService::kPath), gateway);
+  auto shopee = std::make_shared<ShopeeOrderService>(sim.Tokens());
+  for (const ShopeeOrder& order : DemoShopeeOrders()) shopee->Put(order);
+  sim.AddService("/zivazivu/index.php/", shopee);
   sim.RequireAccess(std::string(MercadoLivreDemoService::kPrefix) + "/",
                     MercadoLivreAccess(sim.Tokens()));
   sim.RequireAccess(std::string(SkyHubDemoService::kPrefix) + "/",

@@ -27,6 +27,7 @@
 
 #include "common/dataset.h"
 #include "common/json_path.h"
+#include "erp/perfil_pedido.h"
 
 namespace norvik {
 
@@ -210,6 +211,26 @@ class TIntegracao {
   // fulfilment operations and do nothing until then.
   void DownloadEtiquetaML(const QString& PedidoML, const QString& IdShipping, TDataSet& pQuery);
   void ConsultaDadosNFeML(const QString& IdPack, const QString& IdShipment, TDataSet& pQuery);
+
+  // ---- order conversion: the batch loop of GravarPedidosECommerce
+  // (conversao.cpp) and one member per marketplace (shopee/conversao.cpp).
+  // A batch is up to 30 order numbers joined by ",".
+  void GravarPedidoShopee(TDataSet& pQuery, const QString& pListaPedidos);
+  // Shein and TikTok Shop batches and Mercado Livre and SkyHub rows (pLinha
+  // of pQuery) arrive with their own conversion files; until then their
+  // staged orders stay pending.
+  void GravarPedidoShein(TDataSet& pQuery, const QString& pListaPedidos);
+  void GravarPedidoTiktok(TDataSet& pQuery, const QString& pListaPedidos);
+  void GravarPedidoML(TDataSet& pQuery, int pLinha);
+  void GravarPedidoSkyHub(TDataSet& pQuery, int pLinha);
+  // What a conversion needs of the selected profile.
+  TPerfilPedido PerfilPedido() const;
+
+  // ---- stock publishing
+  // The unified-stock pass after a conversion batch: publishes the stock of
+  // the variations sold (pVariacoes) on every profile of the group; pOrigem
+  // labels its stock-update log ("GRAVAR_PEDIDOS_SHOPEE").
+  void AtualizarEstoqueGrupo(const QStringList& pVariacoes, const QString& pOrigem);
 
   // ---- log hand-over (integracao_log.cpp)
   void AddLog(const QString& pOperacao, const QString& pIdentificador, const QString& pTipo,

@@ -81,7 +81,6 @@ void TIntegracao::ImportarPedidosECommerce(TDataSet& pQuery) {
   }
 }
 
-void TIntegracao::GravarPedidosECommerce(TDataSet&) {}
 void TIntegracao::EnviarNFeECommerce(TDataSet&) {}
 void TIntegracao::GerarRastreioECommerce(TDataSet&) {}
 void TIntegracao::AtualizarRastreioECommerce(TDataSet&) {}
