@@ -319,3 +319,13 @@ TEST_F(ShopeeConversao, ADatabaseFailureWhileWritingLeavesTheOrderPending) {
   EXPECT_TRUE(Resultado("D1").startsWith("EC"));
   EXPECT_EQ(PedidosVenda("D1"), 1);
 }
+
+TEST_F(ShopeeConversao, TheDemoOrdersBecomeSalesOrders) {
+  for (const ShopeeOrder& o : sim::DemoShopeeOrders()) Estagiar(o);
+  Passar();
+  for (const std::string& numero : sim::DemoOrderNumbers::Shopee()) {
+    SCOPED_TRACE(numero);
+    EXPECT_TRUE(Resultado(numero).startsWith("EC"));
+    EXPECT_EQ(PedidosVenda(numero), 1);
+  }
+}
