@@ -41,17 +41,23 @@ double BuyerTotal(const ShopeeOrder& order) {
   return Sum(order, &ShopeeItem::discounted_price) - order.voucher_from_seller + order.shipping_fee;
 }
 
+// The members an item has in both documents.
+ordered_json ItemMembers(const ShopeeItem& item) {
+  return {{"item_id", item.item_id},
+          {"item_name", "Produto " + item.model_sku},
+          {"item_sku", item.item_sku},
+          {"model_id", std::stoll(item.model_id.empty() ? "0" : item.model_id)},
+          {"model_sku", item.model_sku}};
+}
+
 ordered_json DetailDocument(const ShopeeOrder& order) {
   ordered_json items = ordered_json::array();
   for (const ShopeeItem& item : order.items) {
-    items.push_back({{"item_id", item.item_id},
-                     {"item_name", "Produto " + item.model_sku},
-                     {"item_sku", item.item_sku},
-                     {"model_id", std::stoll(item.model_id.empty() ? "0" : item.model_id)},
-                     {"model_sku", item.model_sku},
-                     {"model_original_price", item.original_price / item.quantity},
-                     {"model_discounted_price", item.discounted_price / item.quantity},
-                     {"model_quantity_purchased", item.quantity}});
+    ordered_json i = ItemMembers(item);
+    i["model_original_price"] = item.original_price / item.quantity;
+    i["model_discounted_price"] = item.discounted_price / item.quantity;
+    i["model_quantity_purchased"] = item.quantity;
+    items.push_back(i);
   }
   ordered_json d = {{"order_sn", order.order_sn},
                     {"order_status", order.status},
@@ -86,14 +92,11 @@ ordered_json DetailDocument(const ShopeeOrder& order) {
 ordered_json Income(const ShopeeOrder& order) {
   ordered_json items = ordered_json::array();
   for (const ShopeeItem& item : order.items) {
-    items.push_back({{"item_id", item.item_id},
-                     {"item_name", "Produto " + item.model_sku},
-                     {"item_sku", item.item_sku},
-                     {"model_id", std::stoll(item.model_id.empty() ? "0" : item.model_id)},
-                     {"model_sku", item.model_sku},
-                     {"original_price", item.original_price},
-                     {"discounted_price", item.discounted_price},
-                     {"quantity_purchased", item.quantity}});
+    ordered_json i = ItemMembers(item);
+    i["original_price"] = item.original_price;
+    i["discounted_price"] = item.discounted_price;
+    i["quantity_purchased"] = item.quantity;
+    items.push_back(i);
   }
   const double total = BuyerTotal(order);
   return {{"escrow_amount", total},

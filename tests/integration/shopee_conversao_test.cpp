@@ -11,6 +11,7 @@
 #include "config/erp_connections.h"
 #include "config/firebird.h"
 #include "demo_marketplaces.h"
+#include "erp/banco_demo.h"
 #include "integration/integracao.h"
 #include "log/log_handover.h"
 #include "log/log_store.h"
@@ -20,16 +21,6 @@
 #include "support/fuso_horario.h"
 #include "support/temp_app_dir.h"
 #include "test_certs.h"
-
-// Readable failure messages for texts and lists of rows.
-inline void PrintTo(const QString& s, std::ostream* os) {
-  *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-  *os << '{';
-  for (const QString& s : l) *os << '"' << s.toStdString() << "\" ";
-  *os << '}';
-}
 
 using namespace norvik;
 using sim::ShopeeItem;
@@ -53,12 +44,10 @@ ShopeeOrder Pedido(const std::string& numero, std::vector<ShopeeItem> itens = {S
   return o;
 }
 
-class ShopeeConversao : public ::testing::Test {
+class ShopeeConversao : public test::BancoDemo {
  protected:
-  test::TempAppDir dir;
   DeploySettingsScope settings{QByteArray()};
   LogStore store;
-  QSqlDatabase db;
   std::unique_ptr<sim::Simulator> simulator;
   std::shared_ptr<ShopeeOrderService> shopee;
   std::unique_ptr<TIntegracao> engine;
@@ -66,12 +55,11 @@ class ShopeeConversao : public ::testing::Test {
   int proximoId = 1000;
 
   void SetUp() override {
-    QDir().mkpath(dir.file("MonitorLog"));
-    test::CopyDemoErpDatabase(dir.file("erp.fdb"));
-    db = test::OpenEmbedded(ErpConnections::kConZPX, dir.file("erp.fdb"));
+    BancoDemo::SetUp();
+    QDir().mkpath(dir_.file("MonitorLog"));
     store.Open();
     SetMainLogStore(&store);
-    const auto certs = sim::GenerateTestCertificates(dir.file("certs").toStdString());
+    const auto certs = sim::GenerateTestCertificates(dir_.file("certs").toStdString());
     simulator = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
     sim::AddDemoMarketplaces(*simulator);
     shopee = std::make_shared<ShopeeOrderService>(simulator->Tokens());
@@ -80,8 +68,8 @@ class ShopeeConversao : public ::testing::Test {
     settings.Set("[GATEWAY]\nHOST=" + QByteArray::fromStdString(simulator->HostPort()) +
                  "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
     engine = std::make_unique<TIntegracao>();
-    engine->FConnection = db;
-    engine->FLogFile = dir.file("MonitorLog/engine.log");
+    engine->FConnection = db_;
+    engine->FLogFile = dir_.file("MonitorLog/engine.log");
     engine->SetPerfilIntegracao(3);
     ASSERT_TRUE(engine->GetPerfilValido());
   }
@@ -89,14 +77,12 @@ class ShopeeConversao : public ::testing::Test {
     engine.reset();
     simulator.reset();
     SetMainLogStore(nullptr);
-    db = {};
-    CloseConnection(ErpConnections::kConZPX);
   }
 
   // The order on the simulator and staged, as the listing leaves it.
   void Estagiar(const ShopeeOrder& o, bool noMarketplace = true) {
     if (noMarketplace) shopee->Put(o);
-    ExecSql(db,
+    ExecSql(db_,
             "INSERT INTO E_PEDIDOS (ID_PE, ID_INTEGRACAO_PE, ID_PERFIL_INTEGRACAO_PE, "
             "NUM_PEDIDO_PE, DATA_SINC_PE) VALUES (:ID, 3, 3, :NUM, CURRENT_TIMESTAMP)",
             {{":ID", ++proximoId}, {":NUM", QString::fromStdString(o.order_sn)}});
@@ -104,30 +90,15 @@ class ShopeeConversao : public ::testing::Test {
 
   void Passar() { engine->GravarPedidosECommerce(pedidos); }
 
-  QStringList Linhas(const QString& sql, SqlBinds binds = {}) {
-    QSqlQuery q = ExecSql(db, sql, binds);
-    QStringList linhas;
-    while (q.next()) {
-      QStringList colunas;
-      for (int i = 0; i < q.record().count(); ++i)
-        colunas << (q.value(i).isNull() ? QStringLiteral("null") : q.value(i).toString().trimmed());
-      linhas << colunas.join('|');
-    }
-    return linhas;
-  }
-  QString Valor(const QString& sql, SqlBinds binds = {}) {
-    const QStringList l = Linhas(sql, binds);
-    return l.isEmpty() ? QString() : l.first();
-  }
   // NUM_PEDVENDA_PE of the staged order, "aberto" while pending.
   QString Resultado(const std::string& numero) {
-    return Valor(
+    return Texto(
         "SELECT COALESCE(NUM_PEDVENDA_PE, 'aberto') FROM E_PEDIDOS WHERE NUM_PEDIDO_PE "
         "= :N",
         {{":N", QString::fromStdString(numero)}});
   }
   int PedidosVenda(const std::string& numero) {
-    return Valor("SELECT COUNT(*) FROM PEDVENDA WHERE NUMPEDCLI_PV = :N",
+    return Texto("SELECT COUNT(*) FROM PEDVENDA WHERE NUMPEDCLI_PV = :N",
                  {{":N", QString::fromStdString(numero)}})
         .toInt();
   }
@@ -167,17 +138,17 @@ TEST_P(ShopeeConversaoEmFuso, ConvertsWithTotalsThatReconcileAndASecondPassAddsN
   EXPECT_TRUE(Resultado("2407B").startsWith("EC"));
   // Discount: the seller's voucher 5 plus the items' 10; freight as paid;
   // the emission is the marketplace's UTC time.
-  EXPECT_EQ(Valor("SELECT VRDESCTO_PV || '|' || VRFRETE_PV || '|' || USUARIO_INC_PV || '|' || "
+  EXPECT_EQ(Texto("SELECT VRDESCTO_PV || '|' || VRFRETE_PV || '|' || USUARIO_INC_PV || '|' || "
                   "EMISSAO_PV FROM PEDVENDA WHERE NUM_PV = :N",
                   {{":N", numA}}),
             "15.00|12.50|SHOPEE|2024-07-25 14:02:11.0000");
-  EXPECT_EQ(Valor("SELECT SUM(I.PRLIQ_IT) || '|' || SUM(G.QTPED_IT) FROM ITENSPV I JOIN "
+  EXPECT_EQ(Texto("SELECT SUM(I.PRLIQ_IT) || '|' || SUM(G.QTPED_IT) FROM ITENSPV I JOIN "
                   "ITENSPVGRADE G ON G.PEDIDO_IT = I.PEDIDO_IT AND G.ITEM_IT = I.ITEM_IT "
                   "WHERE I.PEDIDO_IT = :N",
                   {{":N", numA}}),
             "140.00|2.0000");
   // The staged row reconciles with the payment detail.
-  EXPECT_EQ(Valor("SELECT VALOR_TOTAL_PEDIDO_PE || '|' || VALOR_DESCTO_PE || '|' || "
+  EXPECT_EQ(Texto("SELECT VALOR_TOTAL_PEDIDO_PE || '|' || VALOR_DESCTO_PE || '|' || "
                   "VR_CUSTO_ENTREGA_PE || '|' || STATUS_ECOMMERCE_PE || '|' || NOME_CLI_PE || "
                   "'|' || CNPJ_CPF_CLI_PE FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = '2407A'"),
             "147.50|5.00|12.50|READY_TO_SHIP|Álvaro Mendes|529.982.247-25");
@@ -186,15 +157,15 @@ TEST_P(ShopeeConversaoEmFuso, ConvertsWithTotalsThatReconcileAndASecondPassAddsN
                    "E.NUM_PEDIDO_PE = '2407A' ORDER BY SKU_PI"),
             (QStringList{"BOLSA-PRETA|1|50|50|A", "SAND-PRETO-36|1|90|100|A"}));
   // A masked buyer is registered under "SH" + the buyer id.
-  EXPECT_EQ(Valor("SELECT E.CNPJ_CPF_CLI_PE || '|' || C.CGC_CL FROM E_PEDIDOS E JOIN CLIENTE "
+  EXPECT_EQ(Texto("SELECT E.CNPJ_CPF_CLI_PE || '|' || C.CGC_CL FROM E_PEDIDOS E JOIN CLIENTE "
                   "C ON C.COD_CL = E.COD_CLI_PE WHERE E.NUM_PEDIDO_PE = '2407B'"),
             "SH12345|SH12345");
   EXPECT_EQ(Pedidos(ShopeeOrderService::kDetail), 1u);
   EXPECT_EQ(Pedidos(ShopeeOrderService::kPayment), 2u);
 
-  const QString pedidosAntes = Valor("SELECT COUNT(*) FROM PEDVENDA");
+  const QString pedidosAntes = Texto("SELECT COUNT(*) FROM PEDVENDA");
   Passar();
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM PEDVENDA"), pedidosAntes);
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM PEDVENDA"), pedidosAntes);
   EXPECT_EQ(Pedidos(ShopeeOrderService::kDetail), 1u);
   EXPECT_EQ(PedidosVenda("2407A"), 1);
 }
@@ -241,12 +212,12 @@ TEST_F(ShopeeConversao, OneBatchSettlesEachOrderByItsOwnState) {
     else
       EXPECT_EQ(resultado, c.resultado);
     EXPECT_EQ(PedidosVenda(c.numero), c.resultado == "EC" ? 1 : 0);
-    EXPECT_EQ(Valor("SELECT COALESCE(STATUS_ECOMMERCE_PE, 'null') FROM E_PEDIDOS WHERE "
+    EXPECT_EQ(Texto("SELECT COALESCE(STATUS_ECOMMERCE_PE, 'null') FROM E_PEDIDOS WHERE "
                     "NUM_PEDIDO_PE = :N",
                     {{":N", QString::fromStdString(c.numero)}}),
               c.status);
   }
-  EXPECT_EQ(Valor("SELECT MOTIVO_CANCELAMENTO_PE FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = 'F2'"),
+  EXPECT_EQ(Texto("SELECT MOTIVO_CANCELAMENTO_PE FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = 'F2'"),
             "OUT_OF_STOCK");
   // The item whose SKU no stock item has is staged as invalid.
   EXPECT_EQ(Linhas("SELECT SKU_PI, SITUACAO_PI, STATUS_PI FROM E_PEDIDOS_ITENS I JOIN "
@@ -269,7 +240,7 @@ TEST_F(ShopeeConversao, AnOrderTheMarketplaceDoesNotKnowIsCancelledAlone) {
   EXPECT_TRUE(Resultado("K1").startsWith("EC"));
   EXPECT_TRUE(Resultado("K2").startsWith("EC"));
   EXPECT_EQ(Resultado("X9"), "CANCELAD");
-  EXPECT_TRUE(Valor("SELECT MOTIVO_CANCELAMENTO_PE FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = 'X9'")
+  EXPECT_TRUE(Texto("SELECT MOTIVO_CANCELAMENTO_PE FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = 'X9'")
                   .contains("the order is not found"));
   // The batch, then each of its orders on its own.
   EXPECT_EQ(Pedidos(ShopeeOrderService::kDetail), 4u);
@@ -298,23 +269,23 @@ TEST_F(ShopeeConversao, ThirtyOneOrdersGoInBatchesOfThirtyAndOne) {
   };
   EXPECT_EQ(numeros(detalhes[0].body), 30);
   EXPECT_EQ(numeros(detalhes[1].body), 1);
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDVENDA_PE STARTING WITH 'EC'"), "31");
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDVENDA_PE STARTING WITH 'EC'"), "31");
 }
 
 TEST_F(ShopeeConversao, ADatabaseFailureWhileWritingLeavesTheOrderPending) {
-  ExecSql(db, "CREATE EXCEPTION E_FALHA_TESTE 'falha simulada'");
-  ExecSql(db,
+  ExecSql(db_, "CREATE EXCEPTION E_FALHA_TESTE 'falha simulada'");
+  ExecSql(db_,
           "CREATE TRIGGER T_FALHA_TESTE FOR ITENSPVGRADE BEFORE INSERT AS BEGIN EXCEPTION "
           "E_FALHA_TESTE; END");
-  const QString clientes = Valor("SELECT COUNT(*) FROM CLIENTE");
+  const QString clientes = Texto("SELECT COUNT(*) FROM CLIENTE");
   Estagiar(Pedido("D1"));
   Passar();
   EXPECT_EQ(Resultado("D1"), "aberto");
   EXPECT_EQ(PedidosVenda("D1"), 0);
-  EXPECT_EQ(Valor("SELECT COUNT(*) FROM CLIENTE"), clientes);
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM CLIENTE"), clientes);
   EXPECT_FALSE(Entradas().filter("D1|E|Ocorreu um erro ao inserir os dados do pedido. ").isEmpty());
 
-  ExecSql(db, "DROP TRIGGER T_FALHA_TESTE");
+  ExecSql(db_, "DROP TRIGGER T_FALHA_TESTE");
   Passar();
   EXPECT_TRUE(Resultado("D1").startsWith("EC"));
   EXPECT_EQ(PedidosVenda("D1"), 1);
