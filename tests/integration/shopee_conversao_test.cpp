@@ -76,6 +76,7 @@ class ShopeeConversao : public test::BancoDemo {
   void TearDown() override {
     engine.reset();
     simulator.reset();
+    test::DrainMainThread();  // this test's entries go to its own store
     SetMainLogStore(nullptr);
   }
 
