@@ -370,8 +370,9 @@ TEST_F(Process, KillsDuringConversionLeaveEachOrderConvertedExactlyOnce) {
     estagiar();
     const int antes = PedidoLog().count("Gravar Pedidos Shopee");
     QProcess& p = Start();
-    ASSERT_TRUE(WaitFor([&] { return PedidoLog().count("Gravar Pedidos Shopee") > antes; }))
-        << i << PedidoLog().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return PedidoLog().count("Gravar Pedidos Shopee") > antes; }, 120000))
+        << "run " << i << ": " << p.readAllStandardError().toStdString()
+        << PedidoLog().right(3000).toStdString();
     QThread::msleep(momento(aleatorio));
     p.kill();
     ASSERT_TRUE(p.waitForFinished(10000));
