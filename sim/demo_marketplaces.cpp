@@ -9,6 +9,7 @@
 
 #include "access_checks.h"
 #include "shopee_estoque.h"
+#include "shopee_pedidos.h"
 #include "simulator.h"
 #include "token_service.h"
 
@@ -905,6 +906,9 @@ void AddDemoMarketplaces(Simulator& sim) {
       {180000000034, 180000000035, 180000000036, 180000000037, 180000000038, 180000000039});
   stock->SetItem(22334456, "NORMAL", {190000000001, 190000000002});
   sim.AddService(std::string(ShopeeStockService::kPath), stock);
+  auto shopee = std::make_shared<ShopeeOrderService>(sim.Tokens());
+  for (const ShopeeOrder& order : DemoShopeeOrders()) shopee->Put(order);
+  sim.AddService("/zivazivu/index.php/", shopee);
   sim.RequireAccess(std::string(MercadoLivreDemoService::kPrefix) + "/",
                     MercadoLivreAccess(sim.Tokens()));
   sim.RequireAccess(std::string(SkyHubDemoService::kPrefix) + "/",

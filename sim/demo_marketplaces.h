@@ -98,7 +98,8 @@ std::string DemoClientSecret(std::string_view marketplace);
 // Mounts the gateway listing, the Shopee product operations (ShopeeStockService, with the
 // demo database's Shopee listings), Mercado Livre ("/ml") and SkyHub ("/skyhub") services with the
 // access checks of the last two, adds the demo accounts (the Mercado Livre one with
-// kDemoMlSellerId) and tags the Shopee, Shein and TikTok Shop ones on the gateway listing.
+// kDemoMlSellerId) and tags the Shopee, Shein and TikTok Shop ones on the gateway listing; the
+// gateway's Shopee order and payment details know the demo's Shopee orders (DemoShopeeOrders).
 void AddDemoMarketplaces(Simulator& sim);
 
 }  // namespace norvik::sim

@@ -69,6 +69,12 @@ void TIntegracao::RestaurarTokens(const TTokensPerfil& pTokens) {
   FExpiresTokenML = pTokens.ExpiresML;
 }
 
+void TIntegracao::AtualizarEstoqueGrupo(const QStringList& pVariacoes, const QString& pOrigem) {
+  TListaRegProd lista;
+  for (const QString& variacao : pVariacoes) AdicionarProdutoLista(FConnection, lista, variacao);
+  AtualizarEstoqueUnificado(FConnection, lista, pOrigem);
+}
+
 void TIntegracao::AtualizarEstoqueUnificado(const QSqlDatabase& pConexao,
                                             const TListaRegProd& pLista, const QString& pFuncao) {
   const int idLog = InsereLogAtualizacaoEstoque(FGrupo, pFuncao, pConexao);

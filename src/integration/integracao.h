@@ -28,6 +28,7 @@
 
 #include "common/dataset.h"
 #include "common/json_path.h"
+#include "erp/perfil_pedido.h"
 
 namespace norvik {
 
@@ -247,6 +248,10 @@ class TIntegracao {
   // profile's tokens are kept from pass to pass while they are valid.
   void AtualizarEstoqueUnificado(const QSqlDatabase& pConexao, const TListaRegProd& pLista,
                                  const QString& pFuncao);
+  // The unified-stock pass after a conversion batch: the listings of the
+  // variations sold (pVariacoes, marketplace ids) on the engine's connection;
+  // pOrigem labels its stock-update log ("GRAVAR_PEDIDOS_SHOPEE").
+  void AtualizarEstoqueGrupo(const QStringList& pVariacoes, const QString& pOrigem);
   // Publishes one update-list entry on the current profile's marketplace
   // (integracao_dispatch.cpp).
   void AtualizarEstoqueECommerce(const QSqlDatabase& pConexao, const TRegProd& vProd, int pIdLog);
@@ -255,6 +260,19 @@ class TIntegracao {
   QString BuscarDadosProdutoShopee(const QString& pListaProd);
   // Stores the listing's status as Shopee reports it.
   void AtualizarStatusProdutoShopee(const QSqlDatabase& pConexao, const QString& pIDEcommerce);
+  // ---- order conversion: the batch loop of GravarPedidosECommerce
+  // (conversao.cpp) and one member per marketplace (shopee/conversao.cpp).
+  // A batch is up to 30 order numbers joined by ",".
+  void GravarPedidoShopee(TDataSet& pQuery, const QString& pListaPedidos);
+  // Shein and TikTok Shop batches and Mercado Livre and SkyHub rows (pLinha
+  // of pQuery) arrive with their own conversion files; until then their
+  // staged orders stay pending.
+  void GravarPedidoShein(TDataSet& pQuery, const QString& pListaPedidos);
+  void GravarPedidoTiktok(TDataSet& pQuery, const QString& pListaPedidos);
+  void GravarPedidoML(TDataSet& pQuery, int pLinha);
+  void GravarPedidoSkyHub(TDataSet& pQuery, int pLinha);
+  // What a conversion needs of the selected profile.
+  TPerfilPedido PerfilPedido() const;
 
   // ---- log hand-over (integracao_log.cpp)
   void AddLog(const QString& pOperacao, const QString& pIdentificador, const QString& pTipo,

@@ -81,8 +81,6 @@ void TIntegracao::ImportarPedidosECommerce(TDataSet& pQuery) {
   }
 }
 
-void TIntegracao::GravarPedidosECommerce(TDataSet&) {}
-
 void TIntegracao::AtualizarEstoqueECommerce(const QSqlDatabase& pConexao, const TRegProd& vProd,
                                             int pIdLog) {
   switch (FIntegrador) {

@@ -9,10 +9,13 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QThread>
+#include <random>
 
 #include "common/sql.h"
 #include "config/dev_database.h"
 #include "config/firebird.h"
+#include "demo_marketplaces.h"
+#include "shopee_pedidos.h"
 #include "simulator.h"
 #include "support/erp_database.h"
 #include "support/temp_app_dir.h"
@@ -314,4 +317,93 @@ TEST_F(Process, AKillInTheMiddleOfAnOrderLeavesNothingOfIt) {
   EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS_ITENS I JOIN E_PEDIDOS P ON P.ID_PE = "
                      "I.ID_PEDIDOS_PI WHERE P.NUM_PEDIDO_PE = '900'"),
             "2");
+}
+
+// Killed at random moments of conversion passes, then run once cleanly, the
+// program leaves every staged Shopee order with exactly one sales order (with
+// lines) or one outcome marker, and no sales order that no staged order holds.
+TEST_F(Process, KillsDuringConversionLeaveEachOrderConvertedExactlyOnce) {
+  QFile::remove(dir.file("erp.fdb"));
+  test::CopyDemoErpDatabase(dir.file("erp.fdb"));
+  const sim::TestCertificates certs =
+      sim::GenerateTestCertificates(dir.file("certs").toStdString());
+  sim::Simulator marketplace(certs.server_cert, certs.server_key);
+  sim::AddDemoMarketplaces(marketplace);
+  auto shopee = std::make_shared<sim::ShopeeOrderService>(marketplace.Tokens());
+  for (const sim::ShopeeOrder& o : sim::DemoShopeeOrders()) shopee->Put(o);
+  marketplace.AddService("/zivazivu/index.php/", shopee);
+  marketplace.Start();
+  dir.write("NorvikMonitor.ini",
+            "[GATEWAY]\nHOST=" + QByteArray::fromStdString(marketplace.HostPort()) +
+                "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
+  Erp({"UPDATE E_PERFIL_INTEGRACAO SET STATUS_PI = 'I' WHERE ID_PI <> 3",
+       "UPDATE OR INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES "
+       "('NORVIK_MP', 'THREAD_INTERVALO', '0') MATCHING (GRUPO_PA, PARAM_PA)"});
+  // Each run finds ten new staged orders: one cancelled, one with an unknown
+  // SKU, eight to convert.
+  int pedidos = 0;
+  const auto estagiar = [&] {
+    QStringList staging;
+    for (int i = 0; i < 10; ++i, ++pedidos) {
+      sim::ShopeeOrder o;
+      o.order_sn = "CR" + std::to_string(1000 + pedidos);
+      o.items = {{8102, "BOLSA", "190000000001", "BOLSA-PRETA", 1, 50, 45}};
+      if (i == 3) o.status = "CANCELLED";
+      if (i == 7) o.items.push_back({9, "X", "", "NAO-EXISTE", 1, 10, 10});
+      shopee->Put(o);
+      staging << QString(
+                     "INSERT INTO E_PEDIDOS (ID_PE, ID_INTEGRACAO_PE, ID_PERFIL_INTEGRACAO_PE, "
+                     "NUM_PEDIDO_PE, DATA_SINC_PE) VALUES (%1, 3, 3, '%2', CURRENT_TIMESTAMP)")
+                     .arg(5000 + pedidos)
+                     .arg(QString::fromStdString(o.order_sn));
+    }
+    Erp(staging);
+  };
+
+  std::random_device semente;
+  const unsigned seed = semente();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 aleatorio(seed);
+  std::uniform_int_distribution<int> momento(0, 1000);
+  constexpr int kMortes = 20;
+  for (int i = 0; i < kMortes; ++i) {
+    estagiar();
+    const int antes = PedidoLog().count("Gravar Pedidos Shopee");
+    QProcess& p = Start();
+    ASSERT_TRUE(WaitFor([&] { return PedidoLog().count("Gravar Pedidos Shopee") > antes; }, 120000))
+        << "run " << i << ": " << p.readAllStandardError().toStdString()
+        << PedidoLog().right(3000).toStdString();
+    QThread::msleep(momento(aleatorio));
+    p.kill();
+    ASSERT_TRUE(p.waitForFinished(10000));
+  }
+
+  // The clean run: its first pass converts what is left, the second finds
+  // nothing more to do.
+  const int passadas = PedidoLog().count("Importar Pedidos - FIM");
+  QProcess& limpa = Start();
+  ASSERT_TRUE(
+      WaitFor([&] { return PedidoLog().count("Importar Pedidos - FIM") >= passadas + 2; }, 120000))
+      << PedidoLog().right(5000).toStdString();
+  Terminate(limpa);
+
+  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDIDO_PE STARTING WITH 'CR'"),
+            QString::number(pedidos));
+  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDVENDA_PE IS NULL"), "0");
+  // Markers as each order's state asks.
+  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDVENDA_PE = 'CANCELAD'"),
+            QString::number(kMortes));
+  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDVENDA_PE = 'SKUINV'"),
+            QString::number(kMortes));
+  // One sales order per converted order, the one its staged row names.
+  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS E WHERE (SELECT COUNT(*) FROM PEDVENDA P "
+                     "WHERE P.NUMPEDCLI_PV = E.NUM_PEDIDO_PE) <> IIF(E.NUM_PEDVENDA_PE "
+                     "STARTING WITH 'EC', 1, 0)"),
+            "0");
+  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM PEDVENDA P WHERE P.USUARIO_INC_PV = 'SHOPEE' AND "
+                     "NOT EXISTS (SELECT 1 FROM E_PEDIDOS E WHERE E.NUM_PEDVENDA_PE = P.NUM_PV)"),
+            "0");
+  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM PEDVENDA P WHERE P.USUARIO_INC_PV = 'SHOPEE' AND "
+                     "NOT EXISTS (SELECT 1 FROM ITENSPV I WHERE I.PEDIDO_IT = P.NUM_PV)"),
+            "0");
 }

@@ -1,0 +1,544 @@
+// Shopee orders become sales orders, one batch at a time. Phase 1 asks the
+// detail of the batch ("pedido/detalhe") and stores it on each staged row
+// with its items and payments, or marks the order cancelled; phase 2 asks
+// each order's payment detail ("pagamento/detalhe") and converts the order
+// in one transaction that also records the outcome on the staged row.
+#include <map>
+
+#include "common/error.h"
+#include "common/numbers.h"
+#include "common/text.h"
+#include "erp/auditoria.h"
+#include "erp/clientes.h"
+#include "erp/item_estoque.h"
+#include "erp/pedido_venda.h"
+#include "erp/staging.h"
+#include "erp/transacao.h"
+#include "integration/gateway/corpo.h"
+#include "integration/integracao.h"
+#include "platform/codepage.h"
+
+namespace norvik {
+
+namespace {
+
+const QString kOperacao = QStringLiteral("Gravar Pedido");
+const QString kErroBusca = QStringLiteral("Ocorreu um erro ao buscar os dados do pedido. ");
+const QString kNaoEncontrado = QStringLiteral("the order is not found");
+// NUM_PEDVENDA_PE holds eight characters: "CANCELADO" is stored cut.
+const QString kCancelado = QStringLiteral("CANCELADO");
+const QString kCanceladoGravado = QStringLiteral("CANCELAD");
+const QString kSkuInvalido = QStringLiteral("SKUINV");
+constexpr int kPedidosPorDetalhe = 50;
+
+// A staged order of the batch, as the staging dataset had it and as this
+// batch changed it.
+struct TPedidoLote {
+  int IdPE = 0;
+  QString Status;
+  QString NumPedVenda;
+  QString Documento;
+  QString ConteudoOrig;
+  std::optional<ordered_json> Detalhe;  // the detail read in phase 1
+  bool ComErro = false;
+  QString Mensagem;  // why it is not converted in this batch (first reason)
+};
+
+class TLoteShopee {
+ public:
+  TLoteShopee(TIntegracao& engine, const TDataSet& pQuery) : e_(engine) {
+    for (int i = 0; i < pQuery.RecordCount(); ++i) {
+      TPedidoLote p;
+      p.IdPE = pQuery.Value(i, "ID_PE").toInt();
+      p.Status = pQuery.Value(i, "STATUS_ECOMMERCE_PE").toString();
+      p.NumPedVenda = pQuery.Value(i, "NUM_PEDVENDA_PE").toString();
+      p.Documento = pQuery.Value(i, "CNPJ_CPF_CLI_PE").toString();
+      p.ConteudoOrig = pQuery.Value(i, "CONTEUDO_ORIG_PE").toString();
+      pedidos_.emplace(pQuery.Value(i, "NUM_PEDIDO_PE").toString(), std::move(p));
+    }
+  }
+
+  void Detalhar(const QStringList& numeros);
+  void Converter(const QString& numero, QStringList& vendidas);
+
+ private:
+  TPedidoLote* Localizar(const QString& numero) {
+    auto it = pedidos_.find(numero);
+    return it == pedidos_.end() ? nullptr : &it->second;
+  }
+  static void AdicionarErro(TPedidoLote& p, const QString& erro) {
+    if (p.ComErro) return;
+    p.ComErro = true;
+    p.Mensagem = erro;
+  }
+  // The reply text of a gateway POST, read as the UTF-8 the gateway sends.
+  ordered_json Postar(const QString& caminho, const QString& corpo, bool& json);
+  void TratarDetalhe(const ordered_json& d);
+  void Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d, const QString& status);
+  void MarcarCancelado(TComandosErp& c, TPedidoLote& p, const QString& numero,
+                       const QString& motivo);
+  // The payment detail stored on the row and its items restaged; the items
+  // of the sales order, or nothing with p.Mensagem set.
+  std::optional<TCabecalhoPedidoVenda> Pagamento(const QString& numero, TPedidoLote& p,
+                                                 std::vector<TItemPedidoVenda>& itens);
+  QString Auditoria(const QString& numero) const {
+    return QString::number(e_.PerfilIntegracao()) + "|" + numero;
+  }
+
+  TIntegracao& e_;
+  std::map<QString, TPedidoLote> pedidos_;
+};
+
+QDateTime UnixUtc(qint64 segundos) {
+  const QDateTime utc = QDateTime::fromSecsSinceEpoch(segundos, Qt::UTC);
+  return QDateTime(utc.date(), utc.time());
+}
+
+QString TextoNoDocumento(const QString& texto, const ordered_json& d, const QString& alternativa) {
+  return texto.contains('*') ? JsonStr(d, alternativa) : texto;
+}
+
+QString DocumentoShopee(const ordered_json& d) {
+  const QString cpf = JsonStr(d, "buyer_cpf_id");
+  return cpf.contains('*') ? "SH" + JsonStr(d, "buyer_user_id") : cpf;
+}
+
+ordered_json TLoteShopee::Postar(const QString& caminho, const QString& corpo, bool& json) {
+  QByteArray stream = corpo.toUtf8();
+  const THttpResp resp =
+      e_.HttpRequestAPI(THttpRequestMethod::hmPost, e_.getURLParamsAPI(caminho), stream);
+  // HttpRequestAPI reads one character per byte; these replies are UTF-8.
+  const QByteArray bytes = ToWin1252(resp.RespStr);
+  ordered_json r =
+      ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+  json = r.is_object();
+  return r;
+}
+
+void TLoteShopee::Detalhar(const QStringList& numeros) {
+  try {
+    e_.getTokenShopee();
+    bool json = false;
+    const ordered_json r =
+        Postar("pedido/detalhe", CorpoJson({{"orderList", TextoJson(numeros.join(','))}}), json);
+    if (!json) {
+      const QString m =
+          QStringLiteral("Erro ao importar o pedido. Não foi possível buscar os dados do pedido.");
+      e_.LogErro(kOperacao, "", m);
+      throw Erro(m);
+    }
+    if (JsonHas(r, "error_description")) {
+      const QString texto = JsonStr(r, "error_description");
+      e_.AddLogThread(texto);
+      e_.AddLog(kOperacao, "", "E", "Erro ao importar o pedido. " + texto);
+      throw Erro(texto);
+    }
+    const QString mensagem = JsonStrOr(r, "message");
+    if (!mensagem.isEmpty()) {
+      // One unknown order refuses the whole request: asked one by one, only
+      // the orders the marketplace does not know are marked.
+      if (mensagem.contains(kNaoEncontrado) && numeros.size() > 1) {
+        for (const QString& numero : numeros) Detalhar({numero});
+        return;
+      }
+      if (mensagem.contains(kNaoEncontrado)) {
+        TPedidoLote* p = Localizar(numeros.first());
+        if (p && p->NumPedVenda.isEmpty()) {
+          TTransacao tx(e_.FConnection);
+          TComandosErp c(e_.FConnection);
+          MarcarCancelado(c, *p, numeros.first(), mensagem);
+          tx.Commit();
+        }
+      }
+      const QString m = "Erro ao importar o pedido. " + mensagem;
+      e_.LogErro(kOperacao, "", m);
+      throw Erro(m);
+    }
+    for (const ordered_json& d : JsonArray(r, "response.order_list")) {
+      // Each order on its own: one malformed document stops only itself.
+      QString numero;
+      try {
+        numero = JsonStr(d, "order_sn");
+        TratarDetalhe(d);
+      } catch (const std::exception& ex) {
+        const QString m = kErroBusca + MessageOf(ex);
+        if (TPedidoLote* p = Localizar(numero)) AdicionarErro(*p, m);
+        e_.AddLogThread(m);
+        e_.AddLog(kOperacao, numero, "E", m);
+      }
+    }
+  } catch (const std::exception& ex) {
+    const QString m = kErroBusca + MessageOf(ex);
+    for (const QString& numero : numeros)
+      if (TPedidoLote* p = Localizar(numero)) AdicionarErro(*p, m);
+    e_.LogErro(kOperacao, "", m);
+  }
+}
+
+void TLoteShopee::TratarDetalhe(const ordered_json& d) {
+  const QString numero = JsonStr(d, "order_sn");
+  QString status = JsonStr(d, "order_status");
+  const bool full = JsonStr(d, "fulfillment_flag") != QLatin1String("fulfilled_by_local_seller");
+  // An unpaid or cancelled order is handled as such even when the
+  // marketplace fulfils it.
+  if (full && status != QLatin1String("UNPAID") && status != QLatin1String("CANCELLED"))
+    status = QStringLiteral("FULL");
+  e_.AddLogThread("OrderDetail: " + numero);
+  TPedidoLote* p = Localizar(numero);
+  if (!p) return;
+  TTransacao tx(e_.FConnection);
+  TComandosErp c(e_.FConnection);
+  if (p->Status != status) {
+    e_.AddLogThread("Atualizar Status");
+    AtualizaStatusPedidoEcommerce(e_.FConnection, e_.PerfilIntegracao(), p->IdPE, status);
+    Auditar(c, Auditoria(numero), "E_PEDIDOS", status, p->Status, "STATUS_ECOMMERCE_PE");
+  }
+  if (status == QLatin1String("UNPAID")) {
+    e_.AddLogThread("Pedido sem pagamento.");
+    e_.AddLog(kOperacao, numero, "E", "Pedido sem pagamento");
+    tx.Commit();
+    p->Status = status;
+    AdicionarErro(*p, "Pedido sem pagamento.");
+    return;
+  }
+  if (status == QLatin1String("CANCELLED")) {
+    e_.AddLogThread("Pedido cancelado.");
+    const QString motivo = JsonStr(d, "cancel_reason");
+    if (!p->NumPedVenda.isEmpty()) {
+      ExecSql(e_.FConnection, "UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = :M WHERE ID_PE = :ID",
+              {{":M", motivo}, {":ID", p->IdPE}});
+    } else {
+      ExecSql(e_.FConnection, "UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :C WHERE ID_PE = :ID",
+              {{":C", QString::fromStdString(d.dump())}, {":ID", p->IdPE}});
+      MarcarCancelado(c, *p, numero, motivo);
+    }
+    tx.Commit();
+    p->Status = status;
+    AdicionarErro(*p, "Pedido cancelado.");
+    e_.AddLog(kOperacao, numero, "E", "Pedido Cancelado: " + motivo);
+    return;
+  }
+  if (status == QLatin1String("FULL")) {
+    e_.AddLogThread("Pedido 'Fulfilled by Shopee'.");
+    e_.AddLog(kOperacao, numero, "I", "Pedido 'Fulfilled by Shopee'.");
+  }
+  e_.AddLogThread("Atualizando dados");
+  Enriquecer(c, *p, d, status);
+  tx.Commit();
+  p->Status = status;
+  p->Detalhe = d;
+}
+
+void TLoteShopee::MarcarCancelado(TComandosErp& c, TPedidoLote& p, const QString& numero,
+                                  const QString& motivo) {
+  c.Exec("UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = :M WHERE ID_PE = :ID",
+         {{":M", motivo}, {":ID", p.IdPE}});
+  GravarResultadoPedido(c, p.IdPE, kCanceladoGravado, 0);
+  Auditar(c, Auditoria(numero), "E_PEDIDOS", kCancelado, QString(), "NUM_PEDVENDA_PE");
+  p.NumPedVenda = kCanceladoGravado;
+}
+
+void TLoteShopee::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d,
+                             const QString& status) {
+  const QString conteudo = StripJsonEscapes(QString::fromStdString(d.dump()));
+  const QString documento = DocumentoShopee(d);
+  const QString nome = TextoNoDocumento(JsonStr(d, "recipient_address.name"), d, "buyer_username");
+  const double total = ParseDotDecimal(JsonStr(d, "total_amount"));
+  const QVariant enviarAte = JsonHas(d, "ship_by_date")
+                                 ? QVariant(UnixUtc(JsonInt(d, "ship_by_date")))
+                                 : QVariant(QMetaType::fromType<QDateTime>());
+  c.Exec(
+      "UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :CONTEUDO, DATA_EMISSAO_PE = :EMISSAO, "
+      "CNPJ_CPF_CLI_PE = :DOC, NOME_CLI_PE = COALESCE(NULLIF(NOME_CLI_PE, ''), :NOME), "
+      "VALOR_TOTAL_PEDIDO_PE = :TOTAL, VALOR_RECEBER_PEDIDO_PE = :TOTAL, "
+      "VR_CUSTO_ENTREGA_PE = :FRETE, ENVIAR_ATE_PE = COALESCE(:ENVIAR, ENVIAR_ATE_PE), "
+      "STATUS_ECOMMERCE_PE = :STATUS WHERE ID_PE = :ID",
+      {{":CONTEUDO", conteudo},
+       {":EMISSAO", UnixUtc(JsonInt(d, "create_time"))},
+       {":DOC", documento},
+       {":NOME", nome},
+       {":TOTAL", total},
+       {":FRETE", ParseDotDecimal(JsonStr(d, "estimated_shipping_fee"))},
+       {":ENVIAR", enviarAte},
+       {":STATUS", status},
+       {":ID", p.IdPE}});
+  c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", p.IdPE}});
+  for (const ordered_json& item : JsonArray(d, "item_list")) {
+    const QString variacao = JsonStr(item, "model_id");
+    const QString sku = JsonStr(item, "model_sku");
+    if (EncontrouProdItemEstoque(c, e_.PerfilIntegracao(), variacao, sku)) continue;
+    const QString m = QStringLiteral("Erro ao importar o pedido. Item com SKU inválido.");
+    e_.AddLogThread(m);
+    AdicionarErro(p, m);
+    c.Exec(
+        "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, SKU_PI, "
+        "COD_VARIACAO_PI, ITEM_ID_PI, SITUACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, "
+        "STATUS_PI) VALUES (gen_id(ID_E_PEDIDOS_ITENS, 1), :ID, :COD, :SKU, :VAR, :ITEM, "
+        "'SKU INVALIDO', 0, 0, 0, 'I')",
+        {{":ID", p.IdPE},
+         {":COD", JsonStr(item, "item_sku")},
+         {":SKU", sku},
+         {":VAR", variacao},
+         {":ITEM", JsonStr(item, "item_id")}});
+  }
+  c.Exec("DELETE FROM E_PEDIDOS_INFO_PAGAMENTO WHERE ID_E_PEDIDOS_IP = :ID", {{":ID", p.IdPE}});
+  if (const ordered_json* pagamentos = JsonFind(d, "payment_info");
+      pagamentos && pagamentos->is_array()) {
+    for (const ordered_json& pg : *pagamentos) {
+      const QString metodo = JsonStrOr(pg, "payment_method");
+      c.Exec(
+          "INSERT INTO E_PEDIDOS_INFO_PAGAMENTO (ID_IP, ID_E_PEDIDOS_IP, "
+          "METODO_PAGAMENTO_IP, DOCUMENTO_PROCESSADOR_IP, BANDEIRA_CARTAO_IP, "
+          "ID_TRANSACAO_IP) VALUES (gen_id(GEN_E_PEDIDOS_INFO_PAGAMENTO_ID, 1), :ID, "
+          ":METODO, :DOC, :BANDEIRA, :TRANSACAO)",
+          {{":ID", p.IdPE},
+           {":METODO", metodo.isEmpty() ? JsonStr(d, "payment_method") : metodo},
+           {":DOC", JsonStrOr(pg, "payment_processor_register")},
+           {":BANDEIRA", JsonStrOr(pg, "card_brand")},
+           {":TRANSACAO", JsonStrOr(pg, "transaction_id")}});
+    }
+  }
+  p.Documento = documento;
+  p.ConteudoOrig = conteudo;
+}
+
+std::optional<TCabecalhoPedidoVenda> TLoteShopee::Pagamento(const QString& numero, TPedidoLote& p,
+                                                            std::vector<TItemPedidoVenda>& itens) {
+  const ordered_json& d = *p.Detalhe;
+  try {
+    e_.AddLogThread("OrderEscrow: " + numero);
+    e_.getTokenShopee();
+    bool json = false;
+    const ordered_json r =
+        Postar("pagamento/detalhe", CorpoJson({{"pedido", TextoJson(numero)}}), json);
+    if (!json) throw Erro(QStringLiteral("A resposta do pagamento não é um documento JSON."));
+    if (JsonHas(r, "error_description")) {
+      const QString texto = JsonStr(r, "error_description");
+      e_.LogErro(kOperacao, numero, texto);
+      p.Mensagem = "Erro ao importar o pedido. " + texto;
+      return std::nullopt;
+    }
+    if (const QString m = JsonStrOr(r, "message"); !m.isEmpty()) {
+      p.Mensagem = "Erro ao importar o pedido. Não foi possível buscar os dados do pagamento. " + m;
+      e_.LogErro(kOperacao, numero, p.Mensagem);
+      return std::nullopt;
+    }
+    const ordered_json& renda = JsonValue(r, "response.order_income");
+    const auto valor = [&](const char* membro) { return ParseDotDecimal(JsonStr(renda, membro)); };
+    const double total = valor("buyer_total_amount");
+    double receber = total;
+    for (const char* m : {"shopee_discount", "voucher_from_shopee", "coins", "payment_promotion"})
+      receber += valor(m);
+    for (const char* m : {"buyer_transaction_fee", "commission_fee", "service_fee",
+                          "seller_transaction_fee", "seller_coin_cash_back", "escrow_tax",
+                          "drc_adjustable_refund", "buyer_paid_shipping_fee"})
+      receber -= valor(m);
+    TTransacao tx(e_.FConnection);
+    TComandosErp c(e_.FConnection);
+    const QString conteudo =
+        "Order: " + p.ConteudoOrig + " Escrow: " + QString::fromStdString(renda.dump());
+    c.Exec(
+        "UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :C, VALOR_TOTAL_PEDIDO_PE = :TOTAL, "
+        "VALOR_RECEBER_PEDIDO_PE = :RECEBER, VALOR_DESCTO_PE = :DESCTO, "
+        "VR_CUSTO_ENTREGA_PE = :FRETE WHERE ID_PE = :ID",
+        {{":C", conteudo},
+         {":TOTAL", total},
+         {":RECEBER", receber},
+         {":DESCTO", valor("voucher_from_seller")},
+         {":FRETE", valor("buyer_paid_shipping_fee")},
+         {":ID", p.IdPE}});
+    c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", p.IdPE}});
+    double descontoItens = 0;
+    itens.clear();
+    for (const ordered_json& i : JsonArray(renda, "items")) {
+      TItemPedidoVenda item;
+      item.Sku = JsonStr(i, "model_sku");
+      item.CodVariacao = JsonStr(i, "model_id");
+      item.Qtde = ParseDotDecimal(JsonStr(i, "quantity_purchased"));
+      double preco = 0, original = 0;
+      if (JsonHas(i, "original_price")) {
+        preco = ParseDotDecimal(JsonStr(i, "discounted_price"));
+        original = ParseDotDecimal(JsonStr(i, "original_price"));
+      } else if (JsonHas(renda, "original_price")) {
+        preco = valor("original_cost_of_goods_sold");
+        original = valor("original_price");
+      } else {
+        throw Erro("O item " + item.Sku + " veio sem preço no pagamento.");
+      }
+      if (item.Qtde <= 0) throw Erro("O item " + item.Sku + " veio sem quantidade no pagamento.");
+      descontoItens += original - preco;
+      item.IdItem = c.Valor("select gen_id(ID_E_PEDIDOS_ITENS, 1) from rdb$database").toInt();
+      c.Exec(
+          "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, SKU_PI, "
+          "COD_VARIACAO_PI, ITEM_ID_PI, SITUACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, "
+          "STATUS_PI) VALUES (:IDPI, :ID, :COD, :SKU, :VAR, :ITEM, '', :QTDE, :PRECO, "
+          ":ORIGINAL, 'A')",
+          {{":IDPI", item.IdItem},
+           {":ID", p.IdPE},
+           {":COD", JsonStr(i, "item_sku")},
+           {":SKU", item.Sku},
+           {":VAR", item.CodVariacao},
+           {":ITEM", JsonStr(i, "item_id")},
+           {":QTDE", item.Qtde},
+           {":PRECO", preco},
+           {":ORIGINAL", original}});
+      // The staged prices are line totals.
+      item.PrecoBruto = item.Preco = original / item.Qtde;
+      item.PrecoLiquido = preco / item.Qtde;
+      itens.push_back(item);
+    }
+    tx.Commit();
+    TCabecalhoPedidoVenda cab;
+    cab.IdEPedido = p.IdPE;
+    cab.NumPedidoMarketplace = numero;
+    cab.Emissao = UnixUtc(JsonInt(d, "create_time"));
+    cab.VrDescto = valor("voucher_from_seller") + descontoItens;
+    cab.VrFrete = valor("buyer_paid_shipping_fee");
+    cab.Digitado = QStringLiteral("SHOPEE");
+    cab.RotuloAuditoria = QStringLiteral("INSERIDO - SHOPEE");
+    if (JsonHas(d, "ship_by_date")) cab.DtEntrega = UnixUtc(JsonInt(d, "ship_by_date"));
+    return cab;
+  } catch (const std::exception& ex) {
+    p.Mensagem = kErroBusca + MessageOf(ex);
+    e_.LogErro(kOperacao, "", p.Mensagem);
+    return std::nullopt;
+  }
+}
+
+// The buyer of the detail as the customer table holds it.
+TDadosCliente ClienteShopee(TComandosErp& c, const ordered_json& d) {
+  TDadosCliente dados;
+  const QStringList partes = JsonStr(d, "recipient_address.full_address").split(',');
+  const QString cidade = JsonStr(d, "recipient_address.city").trimmed();
+  dados.Rua = partes.value(0).trimmed();
+  if (partes.size() < 2) {
+    dados.Numero = QStringLiteral("*");
+  } else {
+    dados.Numero = partes.at(1).trimmed();
+    if (partes.size() >= 3 && partes.at(2).trimmed() != cidade)
+      dados.Complemento = partes.at(2).trimmed();
+  }
+  const QString fone = JsonStr(d, "recipient_address.phone");
+  dados.Fone = fone.contains('*') ? QString() : fone;
+  dados.CpfCnpj = DocumentoShopee(d);
+  dados.Nome = TextoNoDocumento(JsonStr(d, "recipient_address.name"), d, "buyer_username");
+  dados.Bairro = JsonStr(d, "recipient_address.district").trimmed();
+  dados.Cidade = StripAccents(cidade);
+  dados.Cep = JsonStr(d, "recipient_address.zipcode").trimmed();
+  dados.UF = getSiglaUF(c, JsonStr(d, "recipient_address.state").trimmed());
+  dados.Digitado = QStringLiteral("SHOPEE");
+  return dados;
+}
+
+// A sales order of an earlier conversion of the same marketplace order
+// holds it; one left without lines is removed and the conversion goes on.
+class TJaImportado : public Erro {
+ public:
+  explicit TJaImportado(const QString& pedido) : Erro(pedido), Pedido(pedido) {}
+  QString Pedido;
+};
+
+void VerificarDuplicidade(TComandosErp& c, const QString& numero, int perfil) {
+  const QString existente = c.Valor(
+                                 "SELECT FIRST 1 NUM_PV FROM PEDVENDA WHERE NUMPEDCLI_PV = "
+                                 ":NUM AND ID_PERFIL_INTEGRACAO_PV = :PERFIL",
+                                 {{":NUM", numero}, {":PERFIL", perfil}})
+                                .toString()
+                                .trimmed();
+  if (existente.isEmpty()) return;
+  if (c.Valor("SELECT COUNT(*) FROM ITENSPV WHERE PEDIDO_IT = :NUM", {{":NUM", existente}})
+          .toInt() > 0)
+    throw TJaImportado(existente);
+  c.Exec("DELETE FROM PEDVENDA WHERE NUM_PV = :NUM", {{":NUM", existente}});
+}
+
+void TLoteShopee::Converter(const QString& numero, QStringList& vendidas) {
+  TPedidoLote* p = Localizar(numero);
+  if (!p) return;
+  if (!p->ComErro && !p->Detalhe) AdicionarErro(*p, kErroBusca + "O pedido não veio na resposta.");
+  if (!p->ComErro) {
+    std::vector<TItemPedidoVenda> itens;
+    const std::optional<TCabecalhoPedidoVenda> cab = Pagamento(numero, *p, itens);
+    if (!cab) {
+      // A marketplace that no longer knows the order ends it as cancelled.
+      if (p->Mensagem.contains(kNaoEncontrado) && p->NumPedVenda.isEmpty()) {
+        TTransacao tx(e_.FConnection);
+        TComandosErp c(e_.FConnection);
+        c.Exec(
+            "UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = 'The order info not found.' "
+            "WHERE ID_PE = :ID",
+            {{":ID", p->IdPE}});
+        GravarResultadoPedido(c, p->IdPE, kCanceladoGravado, 0);
+        tx.Commit();
+      }
+      return;
+    }
+    const ordered_json& d = *p->Detalhe;
+    const int perfil = e_.PerfilIntegracao();
+    e_.AddLogThread("GerarPedVenda: " + numero);
+    try {
+      const TPedidoVendaGravado gravado =
+          ConverterPedido(e_.FConnection, e_.PerfilPedido(), *cab, itens, [&](TComandosErp& c) {
+            const QString documento = DocumentoCliente(p->Documento);
+            const TDadosCliente dados = ClienteShopee(c, d);
+            int cliente = VerificaCliente(c, documento);
+            if (cliente != 0)
+              AtualizarCliente(c, cliente, dados);
+            else
+              cliente = InserirCliente(c, dados);
+            if (cliente == 0) throw Erro(QStringLiteral("Erro ao importar cliente."));
+            VerificarDuplicidade(c, numero, perfil);
+            return cliente;
+          });
+      e_.AddLogThread("PedVenda Gerado: " + gravado.NumPedido);
+      e_.AddLog(kOperacao, numero, "I", "Pedido Gerado: " + gravado.NumPedido);
+      vendidas << gravado.ProdutosUnificados;
+      return;
+    } catch (const TJaImportado& ja) {
+      const QString m = "Pedido " + numero + " já importado. Vinculado ao Pedido: " + ja.Pedido;
+      e_.LogErro(kOperacao, numero, m);
+      TTransacao tx(e_.FConnection);
+      TComandosErp c(e_.FConnection);
+      GravarResultadoPedido(c, p->IdPE, ja.Pedido, 0);
+      tx.Commit();
+      return;
+    } catch (const ErroSkuInvalido& ex) {
+      p->Mensagem = MessageOf(ex);
+      e_.LogErro(kOperacao, numero,
+                 "Rollback - Ocorreu um erro ao inserir os dados do pedido: " + p->Mensagem);
+    } catch (const std::exception& ex) {
+      // Anything but an unknown SKU leaves the order for the next run.
+      e_.LogErro(kOperacao, numero,
+                 "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
+      return;
+    }
+  }
+  if (p->Mensagem == ErroSkuInvalido().message()) {
+    TTransacao tx(e_.FConnection);
+    TComandosErp c(e_.FConnection);
+    GravarResultadoPedido(c, p->IdPE, kSkuInvalido, 0);
+    tx.Commit();
+    p->NumPedVenda = kSkuInvalido;
+  }
+}
+
+}  // namespace
+
+void TIntegracao::GravarPedidoShopee(TDataSet& pQuery, const QString& pListaPedidos) {
+  AddLogThread("Gravar Pedidos Shopee");
+  const QStringList lista = pListaPedidos.split(',', Qt::SkipEmptyParts);
+  TLoteShopee lote(*this, pQuery);
+  for (int inicio = 0; inicio < lista.size(); inicio += kPedidosPorDetalhe)
+    lote.Detalhar(lista.mid(inicio, kPedidosPorDetalhe));
+  QStringList vendidas;
+  for (const QString& numero : lista) {
+    try {
+      lote.Converter(numero, vendidas);
+    } catch (const std::exception& ex) {
+      LogErro(kOperacao, numero, "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
+    }
+  }
+  if (FEstoqueUnificado) AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_SHOPEE");
+}
+
+}  // namespace norvik

@@ -1,0 +1,303 @@
+// Shopee orders becoming sales orders: GravarPedidosECommerce on the demo
+// database against the simulator's order and payment details over HTTPS.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "common/sql.h"
+#include "config/deploy_settings.h"
+#include "config/erp_connections.h"
+#include "config/firebird.h"
+#include "demo_marketplaces.h"
+#include "erp/banco_demo.h"
+#include "integration/integracao.h"
+#include "log/log_handover.h"
+#include "log/log_store.h"
+#include "shopee_pedidos.h"
+#include "simulator.h"
+#include "support/erp_database.h"
+#include "support/fuso_horario.h"
+#include "support/temp_app_dir.h"
+#include "test_certs.h"
+
+using namespace norvik;
+using sim::ShopeeItem;
+using sim::ShopeeOrder;
+using sim::ShopeeOrderService;
+
+namespace {
+
+// Two demo listings of the Shopee profile: a black sandal 36 and the black bag.
+ShopeeItem Sandalia(double original = 100, double pago = 90, int qtde = 1) {
+  return {8101, "SAND-PRETO", "180000000036", "SAND-PRETO-36", qtde, original, pago};
+}
+ShopeeItem Bolsa(double original = 50, double pago = 50) {
+  return {8102, "BOLSA", "190000000001", "BOLSA-PRETA", 1, original, pago};
+}
+
+ShopeeOrder Pedido(const std::string& numero, std::vector<ShopeeItem> itens = {Sandalia()}) {
+  ShopeeOrder o;
+  o.order_sn = numero;
+  o.items = std::move(itens);
+  return o;
+}
+
+class ShopeeConversao : public test::BancoDemo {
+ protected:
+  DeploySettingsScope settings{QByteArray()};
+  LogStore store;
+  std::unique_ptr<sim::Simulator> simulator;
+  std::shared_ptr<ShopeeOrderService> shopee;
+  std::unique_ptr<TIntegracao> engine;
+  TDataSet pedidos;
+  int proximoId = 1000;
+
+  void SetUp() override {
+    BancoDemo::SetUp();
+    QDir().mkpath(dir_.file("MonitorLog"));
+    store.Open();
+    SetMainLogStore(&store);
+    const auto certs = sim::GenerateTestCertificates(dir_.file("certs").toStdString());
+    simulator = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
+    sim::AddDemoMarketplaces(*simulator);
+    shopee = std::make_shared<ShopeeOrderService>(simulator->Tokens());
+    simulator->AddService("/zivazivu/index.php/", shopee);
+    simulator->Start();
+    settings.Set("[GATEWAY]\nHOST=" + QByteArray::fromStdString(simulator->HostPort()) +
+                 "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
+    engine = std::make_unique<TIntegracao>();
+    engine->FConnection = db_;
+    engine->FLogFile = dir_.file("MonitorLog/engine.log");
+    engine->SetPerfilIntegracao(3);
+    ASSERT_TRUE(engine->GetPerfilValido());
+  }
+  void TearDown() override {
+    engine.reset();
+    simulator.reset();
+    test::DrainMainThread();  // this test's entries go to its own store
+    SetMainLogStore(nullptr);
+  }
+
+  // The order on the simulator and staged, as the listing leaves it.
+  void Estagiar(const ShopeeOrder& o, bool noMarketplace = true) {
+    if (noMarketplace) shopee->Put(o);
+    ExecSql(db_,
+            "INSERT INTO E_PEDIDOS (ID_PE, ID_INTEGRACAO_PE, ID_PERFIL_INTEGRACAO_PE, "
+            "NUM_PEDIDO_PE, DATA_SINC_PE) VALUES (:ID, 3, 3, :NUM, CURRENT_TIMESTAMP)",
+            {{":ID", ++proximoId}, {":NUM", QString::fromStdString(o.order_sn)}});
+  }
+
+  void Passar() { engine->GravarPedidosECommerce(pedidos); }
+
+  // NUM_PEDVENDA_PE of the staged order, "aberto" while pending.
+  QString Resultado(const std::string& numero) {
+    return Texto(
+        "SELECT COALESCE(NUM_PEDVENDA_PE, 'aberto') FROM E_PEDIDOS WHERE NUM_PEDIDO_PE "
+        "= :N",
+        {{":N", QString::fromStdString(numero)}});
+  }
+  int PedidosVenda(const std::string& numero) {
+    return Texto("SELECT COUNT(*) FROM PEDVENDA WHERE NUMPEDCLI_PV = :N",
+                 {{":N", QString::fromStdString(numero)}})
+        .toInt();
+  }
+  size_t Pedidos(std::string_view caminho) { return simulator->RequestsTo(caminho).size(); }
+
+  // Activity entries "identificador|tipo|mensagem".
+  QStringList Entradas() {
+    test::DrainMainThread();
+    QSqlQuery q =
+        ExecSql(store.Connection(), "SELECT identificador, tipo, mensagem FROM log ORDER BY id");
+    QStringList out;
+    while (q.next())
+      out << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+    return out;
+  }
+};
+
+using ShopeeConversaoEmFuso = test::EmFuso<ShopeeConversao>;
+EM_UTC_E_UTC_MENOS_3(ShopeeConversaoEmFuso);
+
+}  // namespace
+
+TEST_P(ShopeeConversaoEmFuso, ConvertsWithTotalsThatReconcileAndASecondPassAddsNothing) {
+  ShopeeOrder a = Pedido("2407A", {Sandalia(100, 90), Bolsa(50, 50)});
+  a.voucher_from_seller = 5;
+  a.shipping_fee = 12.5;
+  ShopeeOrder b = Pedido("2407B");
+  b.buyer_cpf = "***.***.***-**";
+  b.buyer_user_id = 12345;
+  b.buyer_name = "B****a";
+  Estagiar(a);
+  Estagiar(b);
+  Passar();
+
+  const QString numA = Resultado("2407A");
+  ASSERT_TRUE(numA.startsWith("EC")) << numA.toStdString();
+  EXPECT_TRUE(Resultado("2407B").startsWith("EC"));
+  // Discount: the seller's voucher 5 plus the items' 10; freight as paid;
+  // the emission is the marketplace's UTC time.
+  EXPECT_EQ(Texto("SELECT VRDESCTO_PV || '|' || VRFRETE_PV || '|' || USUARIO_INC_PV || '|' || "
+                  "EMISSAO_PV FROM PEDVENDA WHERE NUM_PV = :N",
+                  {{":N", numA}}),
+            "15.00|12.50|SHOPEE|2024-07-25 14:02:11.0000");
+  EXPECT_EQ(Texto("SELECT SUM(I.PRLIQ_IT) || '|' || SUM(G.QTPED_IT) FROM ITENSPV I JOIN "
+                  "ITENSPVGRADE G ON G.PEDIDO_IT = I.PEDIDO_IT AND G.ITEM_IT = I.ITEM_IT "
+                  "WHERE I.PEDIDO_IT = :N",
+                  {{":N", numA}}),
+            "140.00|2.0000");
+  // The staged row reconciles with the payment detail.
+  EXPECT_EQ(Texto("SELECT VALOR_TOTAL_PEDIDO_PE || '|' || VALOR_DESCTO_PE || '|' || "
+                  "VR_CUSTO_ENTREGA_PE || '|' || STATUS_ECOMMERCE_PE || '|' || NOME_CLI_PE || "
+                  "'|' || CNPJ_CPF_CLI_PE FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = '2407A'"),
+            "147.50|5.00|12.50|READY_TO_SHIP|Álvaro Mendes|529.982.247-25");
+  EXPECT_EQ(Linhas("SELECT SKU_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, STATUS_PI FROM "
+                   "E_PEDIDOS_ITENS I JOIN E_PEDIDOS E ON E.ID_PE = I.ID_PEDIDOS_PI WHERE "
+                   "E.NUM_PEDIDO_PE = '2407A' ORDER BY SKU_PI"),
+            (QStringList{"BOLSA-PRETA|1|50|50|A", "SAND-PRETO-36|1|90|100|A"}));
+  // A masked buyer is registered under "SH" + the buyer id.
+  EXPECT_EQ(Texto("SELECT E.CNPJ_CPF_CLI_PE || '|' || C.CGC_CL FROM E_PEDIDOS E JOIN CLIENTE "
+                  "C ON C.COD_CL = E.COD_CLI_PE WHERE E.NUM_PEDIDO_PE = '2407B'"),
+            "SH12345|SH12345");
+  EXPECT_EQ(Pedidos(ShopeeOrderService::kDetail), 1u);
+  EXPECT_EQ(Pedidos(ShopeeOrderService::kPayment), 2u);
+
+  const QString pedidosAntes = Texto("SELECT COUNT(*) FROM PEDVENDA");
+  Passar();
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM PEDVENDA"), pedidosAntes);
+  EXPECT_EQ(Pedidos(ShopeeOrderService::kDetail), 1u);
+  EXPECT_EQ(PedidosVenda("2407A"), 1);
+}
+
+TEST_F(ShopeeConversao, OneBatchSettlesEachOrderByItsOwnState) {
+  struct Caso {
+    std::string numero;
+    ShopeeOrder pedido;
+    QString resultado;  // "EC" for a new sales order
+    QString status;     // STATUS_ECOMMERCE_PE afterwards
+  };
+  ShopeeOrder naoPago = Pedido("U1");
+  naoPago.status = "UNPAID";
+  ShopeeOrder cancelado = Pedido("C1");
+  cancelado.status = "CANCELLED";
+  cancelado.cancel_reason = "BUYER_CANCELLED";
+  ShopeeOrder skuDesconhecido = Pedido("K1", {Sandalia(), {9, "X", "", "NAO-EXISTE", 1, 10, 10}});
+  ShopeeOrder full = Pedido("F1");
+  full.fulfilled_by_shopee = true;
+  ShopeeOrder fullCancelado = Pedido("F2");
+  fullCancelado.fulfilled_by_shopee = true;
+  fullCancelado.status = "CANCELLED";
+  fullCancelado.cancel_reason = "OUT_OF_STOCK";
+  ShopeeOrder malformado = Pedido("M1");
+  malformado.malformed = true;
+  const Caso casos[] = {
+      {"U1", naoPago, "aberto", "UNPAID"},
+      {"C1", cancelado, "CANCELAD", "CANCELLED"},
+      {"K1", skuDesconhecido, "SKUINV", "READY_TO_SHIP"},
+      {"F1", full, "EC", "FULL"},
+      {"F2", fullCancelado, "CANCELAD", "CANCELLED"},
+      {"M1", malformado, "aberto", "null"},
+      {"OK", Pedido("OK"), "EC", "READY_TO_SHIP"},
+  };
+  for (const Caso& c : casos) Estagiar(c.pedido);
+  Passar();
+
+  EXPECT_EQ(Pedidos(ShopeeOrderService::kDetail), 1u);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.numero);
+    const QString resultado = Resultado(c.numero);
+    if (c.resultado == "EC")
+      EXPECT_TRUE(resultado.startsWith("EC")) << resultado.toStdString();
+    else
+      EXPECT_EQ(resultado, c.resultado);
+    EXPECT_EQ(PedidosVenda(c.numero), c.resultado == "EC" ? 1 : 0);
+    EXPECT_EQ(Texto("SELECT COALESCE(STATUS_ECOMMERCE_PE, 'null') FROM E_PEDIDOS WHERE "
+                    "NUM_PEDIDO_PE = :N",
+                    {{":N", QString::fromStdString(c.numero)}}),
+              c.status);
+  }
+  EXPECT_EQ(Texto("SELECT MOTIVO_CANCELAMENTO_PE FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = 'F2'"),
+            "OUT_OF_STOCK");
+  // The item whose SKU no stock item has is staged as invalid.
+  EXPECT_EQ(Linhas("SELECT SKU_PI, SITUACAO_PI, STATUS_PI FROM E_PEDIDOS_ITENS I JOIN "
+                   "E_PEDIDOS E ON E.ID_PE = I.ID_PEDIDOS_PI WHERE E.NUM_PEDIDO_PE = 'K1'"),
+            QStringList{"NAO-EXISTE|SKU INVALIDO|I"});
+  const QStringList entradas = Entradas();
+  for (const QString& esperada :
+       {QString("U1|E|Pedido sem pagamento"), QString("C1|E|Pedido Cancelado: BUYER_CANCELLED"),
+        QString("F1|I|Pedido 'Fulfilled by Shopee'.")})
+    EXPECT_TRUE(entradas.contains(esperada)) << esperada.toStdString();
+  EXPECT_TRUE(entradas.filter("M1|E|Ocorreu um erro ao buscar os dados do pedido. ").size() == 1)
+      << entradas.join('\n').toStdString();
+}
+
+TEST_F(ShopeeConversao, AnOrderTheMarketplaceDoesNotKnowIsCancelledAlone) {
+  Estagiar(Pedido("K1"));
+  Estagiar(Pedido("X9"), false);
+  Estagiar(Pedido("K2"));
+  Passar();
+  EXPECT_TRUE(Resultado("K1").startsWith("EC"));
+  EXPECT_TRUE(Resultado("K2").startsWith("EC"));
+  EXPECT_EQ(Resultado("X9"), "CANCELAD");
+  EXPECT_TRUE(Texto("SELECT MOTIVO_CANCELAMENTO_PE FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = 'X9'")
+                  .contains("the order is not found"));
+  // The batch, then each of its orders on its own.
+  EXPECT_EQ(Pedidos(ShopeeOrderService::kDetail), 4u);
+}
+
+TEST_F(ShopeeConversao, AnUnpaidOrderIsConvertedOnceItIsPaid) {
+  ShopeeOrder o = Pedido("P1");
+  o.status = "UNPAID";
+  Estagiar(o);
+  Passar();
+  EXPECT_EQ(Resultado("P1"), "aberto");
+  EXPECT_EQ(PedidosVenda("P1"), 0);
+  shopee->SetStatus("P1", "READY_TO_SHIP");
+  Passar();
+  EXPECT_TRUE(Resultado("P1").startsWith("EC"));
+  EXPECT_EQ(PedidosVenda("P1"), 1);
+}
+
+TEST_F(ShopeeConversao, ThirtyOneOrdersGoInBatchesOfThirtyAndOne) {
+  for (int i = 0; i < 31; ++i) Estagiar(Pedido("N" + std::to_string(i), {Bolsa()}));
+  Passar();
+  const auto detalhes = simulator->RequestsTo(ShopeeOrderService::kDetail);
+  ASSERT_EQ(detalhes.size(), 2u);
+  const auto numeros = [](const std::string& corpo) {
+    return std::count(corpo.begin(), corpo.end(), ',') + 1;
+  };
+  EXPECT_EQ(numeros(detalhes[0].body), 30);
+  EXPECT_EQ(numeros(detalhes[1].body), 1);
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDVENDA_PE STARTING WITH 'EC'"), "31");
+}
+
+TEST_F(ShopeeConversao, ADatabaseFailureWhileWritingLeavesTheOrderPending) {
+  ExecSql(db_, "CREATE EXCEPTION E_FALHA_TESTE 'falha simulada'");
+  ExecSql(db_,
+          "CREATE TRIGGER T_FALHA_TESTE FOR ITENSPVGRADE BEFORE INSERT AS BEGIN EXCEPTION "
+          "E_FALHA_TESTE; END");
+  const QString clientes = Texto("SELECT COUNT(*) FROM CLIENTE");
+  Estagiar(Pedido("D1"));
+  Passar();
+  EXPECT_EQ(Resultado("D1"), "aberto");
+  EXPECT_EQ(PedidosVenda("D1"), 0);
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM CLIENTE"), clientes);
+  EXPECT_FALSE(Entradas().filter("D1|E|Ocorreu um erro ao inserir os dados do pedido. ").isEmpty());
+
+  ExecSql(db_, "DROP TRIGGER T_FALHA_TESTE");
+  Passar();
+  EXPECT_TRUE(Resultado("D1").startsWith("EC"));
+  EXPECT_EQ(PedidosVenda("D1"), 1);
+}
+
+TEST_F(ShopeeConversao, TheDemoOrdersBecomeSalesOrders) {
+  for (const ShopeeOrder& o : sim::DemoShopeeOrders()) Estagiar(o);
+  Passar();
+  for (const std::string& numero : sim::DemoOrderNumbers::Shopee()) {
+    SCOPED_TRACE(numero);
+    EXPECT_TRUE(Resultado(numero).startsWith("EC"));
+    EXPECT_EQ(PedidosVenda(numero), 1);
+  }
+}
