@@ -301,3 +301,25 @@ TEST_F(ShopeeConversao, TheDemoOrdersBecomeSalesOrders) {
     EXPECT_EQ(PedidosVenda(numero), 1);
   }
 }
+
+TEST_F(ShopeeConversao, InAUnifiedStockGroupTheBatchPublishesTheStockOfWhatItSold) {
+  ExecSql(db_,
+          "UPDATE OR INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES ('NORVIK_MP', "
+          "'ESTOQUE_UNIFICADO', 'S') MATCHING (GRUPO_PA, PARAM_PA)");
+  // Only the Shopee profile stays in the group, so only its listings publish.
+  ExecSql(db_, "UPDATE E_PERFIL_INTEGRACAO SET STATUS_PI = 'I' WHERE ID_PI <> 3");
+  engine->SetPerfilIntegracao(3);
+  ASSERT_TRUE(engine->GetPerfilValido());
+  ASSERT_TRUE(engine->EstoqueUnificado());
+
+  Estagiar(Pedido("2407U"));
+  Passar();
+  ASSERT_TRUE(Resultado("2407U").startsWith("EC"));
+  // One stock update, for the listing of the sandal sold, logged under the batch's pass.
+  const auto envios = simulator->RequestsTo("/zivazivu/index.php/produto/atualizar_estoque");
+  ASSERT_EQ(envios.size(), 1u);
+  EXPECT_NE(envios[0].body.find("180000000036"), std::string::npos) << envios[0].body;
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM LOG_ATUALIZ_ESTOQUE_MP WHERE FUNCAO_CHAMADA_LE = "
+                  "'GRAVAR_PEDIDOS_SHOPEE'"),
+            "1");
+}
