@@ -5,15 +5,13 @@
 // minimal loop (prepared once per transaction, values bound, rows fetched).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "banco_demo.h"
 #include "common/error.h"
 #include "common/sql.h"
-#include "config/dev_database.h"
-#include "config/firebird.h"
 #include "erp/clientes.h"
 #include "erp/pedido_venda.h"
 
@@ -22,21 +20,8 @@ using namespace norvik;
 namespace {
 
 QSqlDatabase& Banco() {
-  static int argc = 1;
-  static char nome[] = "norvik_bench";
-  static char* argv[] = {nome, nullptr};
-  static QCoreApplication app(argc, argv);
   static QTemporaryDir dir;
-  static QSqlDatabase db = [] {
-    DevDatabaseOptions opcoes;
-    opcoes.erpPath = dir.filePath("erp.fdb");
-    opcoes.acessoPath = dir.filePath("acesso.fdb");
-    opcoes.demo = true;
-    opcoes.sqlDir = QStringLiteral(NORVIK_SOURCE_DIR "/db");
-    CriarBancoDev(opcoes);
-    return OpenFirebird("bench", {QString(), opcoes.erpPath, QString(), QString(),
-                                  QStringLiteral("SYSDBA"), QString()});
-  }();
+  static QSqlDatabase db = bench::CriarBancoDemo(dir.path(), "bench");
   return db;
 }
 

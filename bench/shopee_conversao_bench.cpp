@@ -9,10 +9,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "banco_demo.h"
 #include "common/sql.h"
 #include "config/deploy_settings.h"
-#include "config/dev_database.h"
-#include "config/firebird.h"
 #include "demo_marketplaces.h"
 #include "integration/integracao.h"
 #include "shopee_pedidos.h"
@@ -36,14 +35,7 @@ struct Cenario {
   int proximo = 700000;
 
   Cenario() {
-    DevDatabaseOptions opcoes;
-    opcoes.erpPath = dir.filePath("erp-shopee.fdb");
-    opcoes.acessoPath = dir.filePath("acesso-shopee.fdb");
-    opcoes.demo = true;
-    opcoes.sqlDir = QStringLiteral(NORVIK_SOURCE_DIR "/db");
-    CriarBancoDev(opcoes);
-    db = OpenFirebird("bench-shopee", {QString(), opcoes.erpPath, QString(), QString(),
-                                       QStringLiteral("SYSDBA"), QString()});
+    db = bench::CriarBancoDemo(dir.path(), "bench-shopee");
     const auto certs = sim::GenerateTestCertificates(dir.filePath("certs").toStdString());
     simulador = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
     sim::AddDemoMarketplaces(*simulador);

@@ -552,13 +552,6 @@ Response Json(int status, const ordered_json& body) {
   return JsonResponse(status, body.dump());
 }
 
-std::string RequestId() {
-  static std::atomic<unsigned long long> next{0x5d3a9e10c4f2ULL};
-  char text[33];
-  std::snprintf(text, sizeof(text), "%032llx", next.fetch_add(1));
-  return text;
-}
-
 // A member given as text or as a number, as text; empty when absent or of another kind.
 std::string Text(const ordered_json& body, const char* name) {
   if (!body.is_object() || !body.contains(name)) return {};

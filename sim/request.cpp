@@ -1,6 +1,8 @@
 #include "request.h"
 
+#include <atomic>
 #include <cctype>
+#include <cstdio>
 
 namespace norvik::sim {
 
@@ -88,6 +90,13 @@ Fields ParseUrlEncoded(std::string_view text) {
     fields.emplace(UrlDecode(name), UrlDecode(value));
   }
   return fields;
+}
+
+std::string RequestId() {
+  static std::atomic<unsigned long long> next{0x5d3a9e10c4f2ULL};
+  char text[33];
+  std::snprintf(text, sizeof(text), "%032llx", next.fetch_add(1));
+  return text;
 }
 
 Response JsonResponse(int status, std::string body) {

@@ -46,5 +46,7 @@ std::string UrlDecode(std::string_view text, bool plus_is_space = true);
 Fields ParseUrlEncoded(std::string_view text);
 // Shortcut for a JSON reply.
 Response JsonResponse(int status, std::string body);
+// A new 32-hex-digit "request_id", as the gateway's replies carry.
+std::string RequestId();
 
 }  // namespace norvik::sim

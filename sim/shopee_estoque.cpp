@@ -1,22 +1,14 @@
 #include "shopee_estoque.h"
 
-#include <atomic>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "request.h"
 #include "token_service.h"
 
 namespace norvik::sim {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string RequestId() {
-  static std::atomic<unsigned long long> next{0x7e41a2c05b13ULL};
-  char text[33];
-  std::snprintf(text, sizeof(text), "%032llx", next.fetch_add(1));
-  return text;
-}
 
 Response Envelope(int status, std::string_view error, std::string_view message,
                   ordered_json response = nullptr) {

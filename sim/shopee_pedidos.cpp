@@ -1,10 +1,9 @@
 #include "shopee_pedidos.h"
 
-#include <atomic>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "request.h"
 #include "token_service.h"
 
 namespace norvik::sim {
@@ -12,13 +11,6 @@ namespace norvik::sim {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::string RequestId() {
-  static std::atomic<unsigned long long> next{0x7c41b2e09a33ULL};
-  char text[33];
-  std::snprintf(text, sizeof(text), "%032llx", next.fetch_add(1));
-  return text;
-}
 
 // The gateway's Shopee envelope; error_description only for refusals of the gateway itself.
 Response Envelope(int status, const std::string& message, const ordered_json& response,
