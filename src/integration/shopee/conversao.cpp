@@ -14,6 +14,7 @@
 #include "erp/pedido_venda.h"
 #include "erp/staging.h"
 #include "erp/transacao.h"
+#include "integration/conversao_pedido.h"
 #include "integration/gateway/corpo.h"
 #include "integration/integracao.h"
 #include "platform/codepage.h"
@@ -430,28 +431,6 @@ TDadosCliente ClienteShopee(TComandosErp& c, const ordered_json& d) {
   return dados;
 }
 
-// A sales order of an earlier conversion of the same marketplace order
-// holds it; one left without lines is removed and the conversion goes on.
-class TJaImportado : public Erro {
- public:
-  explicit TJaImportado(const QString& pedido) : Erro(pedido), Pedido(pedido) {}
-  QString Pedido;
-};
-
-void VerificarDuplicidade(TComandosErp& c, const QString& numero, int perfil) {
-  const QString existente = c.Valor(
-                                 "SELECT FIRST 1 NUM_PV FROM PEDVENDA WHERE NUMPEDCLI_PV = "
-                                 ":NUM AND ID_PERFIL_INTEGRACAO_PV = :PERFIL",
-                                 {{":NUM", numero}, {":PERFIL", perfil}})
-                                .toString()
-                                .trimmed();
-  if (existente.isEmpty()) return;
-  if (c.Valor("SELECT COUNT(*) FROM ITENSPV WHERE PEDIDO_IT = :NUM", {{":NUM", existente}})
-          .toInt() > 0)
-    throw TJaImportado(existente);
-  c.Exec("DELETE FROM PEDVENDA WHERE NUM_PV = :NUM", {{":NUM", existente}});
-}
-
 void TLoteShopee::Converter(const QString& numero, QStringList& vendidas) {
   TPedidoLote* p = Localizar(numero);
   if (!p) return;
@@ -474,50 +453,24 @@ void TLoteShopee::Converter(const QString& numero, QStringList& vendidas) {
       return;
     }
     const ordered_json& d = *p->Detalhe;
-    const int perfil = e_.PerfilIntegracao();
-    e_.AddLogThread("GerarPedVenda: " + numero);
-    try {
-      const TPedidoVendaGravado gravado =
-          ConverterPedido(e_.FConnection, e_.PerfilPedido(), *cab, itens, [&](TComandosErp& c) {
-            const QString documento = DocumentoCliente(p->Documento);
-            const TDadosCliente dados = ClienteShopee(c, d);
-            int cliente = VerificaCliente(c, documento);
-            if (cliente != 0)
-              AtualizarCliente(c, cliente, dados);
-            else
-              cliente = InserirCliente(c, dados);
-            if (cliente == 0) throw Erro(QStringLiteral("Erro ao importar cliente."));
-            VerificarDuplicidade(c, numero, perfil);
-            return cliente;
-          });
-      e_.AddLogThread("PedVenda Gerado: " + gravado.NumPedido);
-      e_.AddLog(kOperacao, numero, "I", "Pedido Gerado: " + gravado.NumPedido);
-      vendidas << gravado.ProdutosUnificados;
-      return;
-    } catch (const TJaImportado& ja) {
-      const QString m = "Pedido " + numero + " já importado. Vinculado ao Pedido: " + ja.Pedido;
-      e_.LogErro(kOperacao, numero, m);
-      TTransacao tx(e_.FConnection);
-      TComandosErp c(e_.FConnection);
-      GravarResultadoPedido(c, p->IdPE, ja.Pedido, 0);
-      tx.Commit();
-      return;
-    } catch (const ErroSkuInvalido& ex) {
-      p->Mensagem = MessageOf(ex);
-      e_.LogErro(kOperacao, numero,
-                 "Rollback - Ocorreu um erro ao inserir os dados do pedido: " + p->Mensagem);
-    } catch (const std::exception& ex) {
-      // Anything but an unknown SKU leaves the order for the next run.
-      e_.LogErro(kOperacao, numero,
-                 "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
-      return;
-    }
+    const TConversao r =
+        ConverterPedidoMarketplace(e_, kOperacao, *cab, itens, [&](TComandosErp& c) {
+          const QString documento = DocumentoCliente(p->Documento);
+          const TDadosCliente dados = ClienteShopee(c, d);
+          int cliente = VerificaCliente(c, documento);
+          if (cliente != 0)
+            AtualizarCliente(c, cliente, dados);
+          else
+            cliente = InserirCliente(c, dados);
+          if (cliente == 0) throw Erro(QStringLiteral("Erro ao importar cliente."));
+          return cliente;
+        });
+    if (r.Resultado == TResultadoConversao::Convertido) vendidas << r.Gravado.ProdutosUnificados;
+    if (r.Resultado == TResultadoConversao::SkuInvalido) p->NumPedVenda = kSkuInvalido;
+    return;
   }
   if (p->Mensagem == ErroSkuInvalido().message()) {
-    TTransacao tx(e_.FConnection);
-    TComandosErp c(e_.FConnection);
-    GravarResultadoPedido(c, p->IdPE, kSkuInvalido, 0);
-    tx.Commit();
+    MarcarResultadoPedido(e_.FConnection, p->IdPE, kSkuInvalido);
     p->NumPedVenda = kSkuInvalido;
   }
 }
