@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 #include <random>
 
 #include "common/sql.h"
@@ -86,6 +87,16 @@ class Process : public ::testing::Test {
   }
 
   QProcess& Start() {
+    // The ERP and access files as this test left them, let go by its engine
+    // (unless a program started earlier holds them).
+    const bool outroRodando = std::any_of(running.begin(), running.end(), [](const auto& r) {
+      return r->state() != QProcess::NotRunning;
+    });
+    for (const QString& banco : {dir.file("erp.fdb"), dir.file("acesso.fdb")}) {
+      if (!outroRodando && QFile::exists(banco)) {
+        EXPECT_TRUE(test::WaitUntilDatabaseReleased(banco)) << banco.toStdString();
+      }
+    }
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -96,6 +107,15 @@ class Process : public ::testing::Test {
     EXPECT_TRUE(p->waitForStarted(10000));
     running.push_back(std::move(p));
     return *running.back();
+  }
+
+  // What the program wrote to its standard error so far (a start that
+  // failed shows its message there).
+  static std::string Stderr(QProcess& p) {
+    p.setReadChannel(QProcess::StandardError);
+    while (p.waitForReadyRead(300)) {
+    }
+    return p.readAllStandardError().toStdString();
   }
 
   QString Read(const QString& relative) { return QString::fromUtf8(dir.read(relative)); }
@@ -135,7 +155,7 @@ TEST_F(Process, BothWorkersPassRepeatedlyAndTheProgramEndsAtOnce) {
     return PedidoLog().count("Perfil: 8 - Loja Incompleta") >= 3 &&
            AtualizacaoLog().count("Perfil: 8 - Loja Incompleta") >= 3;
   })) << PedidoLog().toStdString()
-      << QString::fromUtf8(p.readAllStandardError()).toStdString();
+      << Stderr(p);
   EXPECT_LT(Terminate(p), 5000);
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0);
@@ -322,11 +342,7 @@ TEST_F(Process, AKillInTheMiddleOfAnOrderLeavesNothingOfIt) {
 // Killed at random moments of conversion passes, then run once cleanly, the
 // program leaves every staged Shopee order with exactly one sales order (with
 // lines) or one outcome marker, and no sales order that no staged order holds.
-// Disabled until a fault it found is mended: now and then (twice in about
-// five runs, both on a loaded machine) a program started right after a
-// kill -9 writes no log line for 120 s, on the embedded database. Run it with
-// --gtest_also_run_disabled_tests --gtest_filter='*KillsDuringConversion*'.
-TEST_F(Process, DISABLED_KillsDuringConversionLeaveEachOrderConvertedExactlyOnce) {
+TEST_F(Process, KillsDuringConversionLeaveEachOrderConvertedExactlyOnce) {
   QFile::remove(dir.file("erp.fdb"));
   test::CopyDemoErpDatabase(dir.file("erp.fdb"));
   const sim::TestCertificates certs =
@@ -375,8 +391,7 @@ TEST_F(Process, DISABLED_KillsDuringConversionLeaveEachOrderConvertedExactlyOnce
     const int antes = PedidoLog().count("Gravar Pedidos Shopee");
     QProcess& p = Start();
     ASSERT_TRUE(WaitFor([&] { return PedidoLog().count("Gravar Pedidos Shopee") > antes; }, 120000))
-        << "run " << i << ": " << p.readAllStandardError().toStdString()
-        << PedidoLog().right(3000).toStdString();
+        << "run " << i << ": " << Stderr(p) << PedidoLog().right(3000).toStdString();
     QThread::msleep(momento(aleatorio));
     p.kill();
     ASSERT_TRUE(p.waitForFinished(10000));

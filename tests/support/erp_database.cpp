@@ -1,9 +1,16 @@
 #include "support/erp_database.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 
@@ -64,6 +71,26 @@ void CopyAcessoDatabase(const QString& path) {
 QSqlDatabase OpenEmbedded(const QString& connectionName, const QString& path) {
   return OpenFirebird(connectionName,
                       {QString(), path, QString(), QString(), QStringLiteral("SYSDBA"), QString()});
+}
+
+bool WaitUntilDatabaseReleased(const QString& path, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  do {
+    // The engine holds its database file with flock(): an exclusive try on
+    // a descriptor of our own succeeds only once every engine let it go.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool livre = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);  // closing releases the probe's own lock
+    if (livre) {
+      if (t.elapsed() > 0)
+        std::fprintf(stderr, "%s: released after %lld ms\n", qPrintable(path), t.elapsed());
+      return true;
+    }
+    QThread::msleep(20);
+  } while (t.elapsed() < timeoutMs);
+  return false;
 }
 
 QString RemoteServerHost() {

@@ -18,6 +18,13 @@ void CopyAcessoDatabase(const QString& path);
 // Opens an embedded connection of the calling thread to the database file.
 QSqlDatabase OpenEmbedded(const QString& connectionName, const QString& path);
 
+// Waits until no embedded engine holds the database file, this process's
+// own included: an engine may let the file go a moment after its last
+// connection closed, and a program started in that moment finds the file
+// taken ("Database already opened with engine instance"). False when the
+// file is still held after timeoutMs.
+bool WaitUntilDatabaseReleased(const QString& path, int timeoutMs = 30000);
+
 // A real Firebird server for the remote path, named by the test script in
 // NORVIK_TEST_FB_HOST ("127.0.0.1/3050") and NORVIK_TEST_FB_PASSWORD (the
 // SYSDBA password). Empty host when none is available.
