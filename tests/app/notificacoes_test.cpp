@@ -153,8 +153,11 @@ TEST_F(NotificationTimer, DrainsOneNotificationPerInterval) {
   EXPECT_EQ(popup.Titulo(), "A");  // the later ones wait for their ticks
   EXPECT_EQ(fila.Tamanho(), 2u);
 
-  // Each later one a full interval after the previous (a coarse timer may
-  // fire up to 5% early); the tick after the last switches the timer off.
+  // The k-th later one no sooner than k intervals after the first (a coarse
+  // timer may fire up to 5% early); the tick after the last switches the
+  // timer off. Counted from the first, not between neighbours: a repeating
+  // timer keeps its schedule, so a tick delayed by a loaded machine is
+  // followed by one that seems early.
   std::vector<qint64> exibidas{0};
   QString atual = "A";
   qint64 desligado = -1;
@@ -169,9 +172,9 @@ TEST_F(NotificationTimer, DrainsOneNotificationPerInterval) {
   }));
   EXPECT_EQ(atual, "C");
   ASSERT_EQ(exibidas.size(), 3u);
-  EXPECT_GE(exibidas[1] - exibidas[0], intervalo * 9 / 10);
-  EXPECT_GE(exibidas[2] - exibidas[1], intervalo * 9 / 10);
-  EXPECT_GE(desligado - exibidas[2], intervalo * 9 / 10);
+  EXPECT_GE(exibidas[1] - exibidas[0], 1 * intervalo * 9 / 10);
+  EXPECT_GE(exibidas[2] - exibidas[0], 2 * intervalo * 9 / 10);
+  EXPECT_GE(desligado - exibidas[0], 3 * intervalo * 9 / 10);
   EXPECT_EQ(popup.CorFundo(), Neutras().fundo);
   EXPECT_TRUE(fila.Vazia());
   EXPECT_TRUE(EsperarAte([&] { return !popup.isVisible(); }));
