@@ -1,0 +1,2 @@
+// SkyHub orders becoming sales orders.
+#include "integration/conversao_demo.h"
