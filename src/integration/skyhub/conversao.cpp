@@ -27,7 +27,8 @@ TDadosCliente Endereco(const ordered_json& d, const QString& membro) {
   e.Numero = valor("number");
   e.Complemento = valor("complement");
   e.Bairro = valor("neighborhood");
-  e.Cidade = StripAccents(valor("city"));
+  // As CIDADE_CL keeps it, so that the municipality lookup finds it.
+  e.Cidade = StripAccents(valor("city")).toUpper();
   e.Cep = valor("postcode");
   e.UF = valor("region");
   e.Fone = valor("phone");
