@@ -19,6 +19,14 @@
 
 namespace norvik::test {
 
+// A marketplace order number as the simulator's documents or the tests write it.
+struct TNumero {
+  TNumero(const QString& numero) : Texto(numero) {}
+  TNumero(const char* numero) : Texto(QString::fromUtf8(numero)) {}
+  TNumero(const std::string& numero) : Texto(QString::fromStdString(numero)) {}
+  QString Texto;
+};
+
 class ConversaoDemo : public BancoDemo {
  protected:
   DeploySettingsScope settings{QByteArray()};
@@ -60,14 +68,22 @@ class ConversaoDemo : public BancoDemo {
   void Passar() { engine->GravarPedidosECommerce(pedidos); }
 
   // NUM_PEDVENDA_PE of the staged order, "aberto" while pending.
-  QString Resultado(const QString& numero) {
+  QString Resultado(const TNumero& numero) {
     return Texto(
                "SELECT COALESCE(NUM_PEDVENDA_PE, 'aberto') FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = :N",
-               {{":N", numero}})
+               {{":N", numero.Texto}})
         .trimmed();
   }
-  int PedidosVenda(const QString& numero) {
-    return Inteiro("SELECT COUNT(*) FROM PEDVENDA WHERE NUMPEDCLI_PV = :N", {{":N", numero}});
+  int PedidosVenda(const TNumero& numero) {
+    return Inteiro("SELECT COUNT(*) FROM PEDVENDA WHERE NUMPEDCLI_PV = :N", {{":N", numero.Texto}});
+  }
+  // The outcome of the staged order: "EC" stands for any new sales order.
+  void EsperarResultado(const TNumero& numero, const QString& esperado) {
+    const QString resultado = Resultado(numero);
+    if (esperado == "EC")
+      EXPECT_TRUE(resultado.startsWith("EC")) << resultado.toStdString();
+    else
+      EXPECT_EQ(resultado, esperado);
   }
   // Header of the sales order of a marketplace order: customer, user, discount, freight,
   // emission.

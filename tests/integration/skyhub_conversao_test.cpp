@@ -120,11 +120,7 @@ TEST_F(SkyHubConversao, EachStagedDocumentEndsByItsOwnState) {
   EXPECT_NO_THROW(Passar());
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.numero);
-    const QString resultado = Resultado(c.numero);
-    if (c.resultado == "EC")
-      EXPECT_TRUE(resultado.startsWith("EC")) << resultado.toStdString();
-    else
-      EXPECT_EQ(resultado, c.resultado);
+    EsperarResultado(c.numero, c.resultado);
     EXPECT_EQ(PedidosVenda(c.numero), c.pedidosVenda);
   }
   // No line of the order with the unknown item is left behind; the buyer is
