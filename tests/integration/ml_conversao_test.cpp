@@ -133,3 +133,19 @@ TEST_F(MlConversao, AnItemWithoutStockItemMakesTheOrderSkuinvWithNothingWritten)
             0);
   EXPECT_TRUE(Resultado(kPack).startsWith("EC"));
 }
+
+TEST_F(MlConversao, ALineSplitBetweenAReservationAndStockCarriesItsOwnNetValue) {
+  // Unified stock: the group's reservation of two T-shirts M serves the
+  // pack's T-shirt, now three of them; the third comes from stock.
+  Parametro("NORVIK_MP", "ESTOQUE_UNIFICADO", "S");
+  // Only this profile publishes the stock of what it sold.
+  ExecSql(db_, "UPDATE E_PERFIL_INTEGRACAO SET STATUS_PI = 'I' WHERE ID_PI <> 2");
+  Perfil(2);
+  ExecSql(db_, "UPDATE E_PEDIDOS_ITENS SET QTDE_PI = 3 WHERE SKU_PI = 'CAM-ALG-M-PRT'");
+  Passar();
+  ASSERT_TRUE(Resultado(kPack).startsWith("EC"));
+  EXPECT_EQ(LinhasPedido(kPack),
+            (QStringList{"001|4001|R|79.90|159.80|89.90|M|2|2024-07-25T14:02:11.000",
+                         "002|4001|B|79.90|79.90|89.90|M|1|2024-07-25T14:02:11.000",
+                         "003|6101|B|129.95|129.95|129.95|00|1|2024-07-25T14:02:11.000"}));
+}
