@@ -28,12 +28,6 @@ std::optional<ordered_json> ObjetoJson(const QString& texto) {
   return json;
 }
 
-ordered_json LerJson(const QString& texto, const QString& leitura) {
-  std::optional<ordered_json> json = ObjetoJson(texto);
-  if (!json) throw Erro("Resposta do Mercado Livre para " + leitura + " não é JSON.");
-  return *json;
-}
-
 // The first of the paths that holds a value; the address documents name the
 // same member as an object ("city": {"name": ...}) or as text ("city_name").
 QString Primeiro(const ordered_json& json, std::initializer_list<const char*> caminhos) {
@@ -126,22 +120,21 @@ void TIntegracao::GravarPedidoML(TDataSet& pQuery, int pLinha) {
       TCompradorML b;
       b.ComEnvio = !envio.isEmpty();
       if (b.ComEnvio) {
-        const ordered_json faturamento =
-            LerJson(getJsonDadosEnvioML(envio, true), "/shipments/billing_info");
+        const ordered_json faturamento = ParseJson(getJsonDadosEnvioML(envio, true));
         if (const ordered_json* r = JsonFind(faturamento, "receiver"); r && r->is_object()) {
           b.Endereco = JsonHas(*r, "billing_address") ? JsonValue(*r, "billing_address")
                                                       : JsonValue(*r, "address");
           b.Nome = JsonStrOr(*r, "name").left(60).toUpper();
           b.CodMunicipio = JsonStrOr(*r, "city_ibge");
         } else {
-          const ordered_json dados = LerJson(getJsonDadosEnvioML(envio, false), "/shipments");
+          const ordered_json dados = ParseJson(getJsonDadosEnvioML(envio, false));
           b.Endereco = JsonValue(dados, "receiver_address");
           b.Nome = JsonStrOr(b.Endereco, "receiver_name").left(60).toUpper();
         }
       } else {
         b.Nome =
             JsonStrOr(*detalhe, "buyer.first_name") + " " + JsonStrOr(*detalhe, "buyer.last_name");
-        b.Faturamento = LerJson(getDadosFaturamentoCompradorML(numero), "/orders/billing_info");
+        b.Faturamento = ParseJson(getDadosFaturamentoCompradorML(numero));
       }
       comprador = std::move(b);
     }
