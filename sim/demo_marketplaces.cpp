@@ -168,7 +168,7 @@ const std::vector<std::pair<std::string, std::string>>& MlOrderTexts() {
         "category_id": "MLB33383",
         "variation_id": null,
         "seller_custom_field": null,
-        "seller_sku": null,
+        "seller_sku": "PCO-COR-NAT",
         "variation_attributes": [],
         "warranty": "Garantia de fábrica: 12 meses",
         "condition": "new",
@@ -444,7 +444,9 @@ constexpr std::string_view kMlShipmentBilling = R"({
   }
 })";
 
-// The second order was delivered "before" it was placed: real queue documents do that.
+// The second order was delivered "before" it was placed: real queue documents do that. Item
+// ids carry the channel's three-letter prefix before the demo SKU; the buyer's billing
+// address may differ from the shipping address.
 const std::vector<std::pair<std::string, std::string>>& SkyHubOrderTexts() {
   static const std::vector<std::pair<std::string, std::string>> orders = {
       {"Lojas-1721930011845", R"({
@@ -469,6 +471,20 @@ const std::vector<std::pair<std::string, std::string>>& SkyHubOrderTexts() {
         "date_of_birth": "1987-03-14",
         "phones": ["11 98765-4321"]
     },
+    "billing_address": {
+        "full_name": "Joana D'Ávila Conceição 🌻",
+        "street": "Avenida São João",
+        "number": "1200",
+        "complement": "Apto 87",
+        "neighborhood": "República",
+        "city": "São Paulo",
+        "region": "SP",
+        "postcode": "01036100",
+        "country": "BR",
+        "phone": "11 98765-4321",
+        "secondary_phone": null,
+        "reference": null
+    },
     "shipping_address": {
         "full_name": "Joana D'Ávila Conceição 🌻",
         "street": "Avenida São João",
@@ -482,10 +498,10 @@ const std::vector<std::pair<std::string, std::string>>& SkyHubOrderTexts() {
         "phone": "11 98765-4321"
     },
     "items": [
-        {"id": "CAM-ALG-M-PRT", "product_id": "CAM-ALG",
+        {"id": "LOJCAM-ALG-M-PRT", "product_id": "CAM-ALG",
          "name": "Camiseta Básica Algodão M Preta", "qty": 2, "special_price": 79.9,
          "original_price": 89.9, "shipping_cost": null},
-        {"id": "CAN-CER-350", "product_id": "CAN-CER", "name": "Caneca de Cerâmica 350 ml",
+        {"id": "LOJCAN-CER-350", "product_id": "CAN-CER", "name": "Caneca de Cerâmica 350 ml",
          "qty": 1, "special_price": 59.9, "original_price": 59.9, "shipping_cost": null}
     ],
     "payments": [
@@ -518,6 +534,20 @@ const std::vector<std::pair<std::string, std::string>>& SkyHubOrderTexts() {
         "date_of_birth": null,
         "phones": ["31 3222-0147"]
     },
+    "billing_address": {
+        "full_name": "Ferragens São João Ltda",
+        "street": "Avenida Amazonas",
+        "number": "5400",
+        "complement": "Sala 12",
+        "neighborhood": "Gameleira",
+        "city": "Belo Horizonte",
+        "region": "MG",
+        "postcode": "30510000",
+        "country": "BR",
+        "phone": "31 3222-0100",
+        "secondary_phone": "31 3222-0147",
+        "reference": null
+    },
     "shipping_address": {
         "full_name": "Ferragens São João Ltda",
         "street": "Rua Itapecerica",
@@ -531,7 +561,7 @@ const std::vector<std::pair<std::string, std::string>>& SkyHubOrderTexts() {
         "phone": "31 3222-0147"
     },
     "items": [
-        {"id": "FUR-IMP-18V", "product_id": "FUR-IMP", "name": "Furadeira de Impacto 18V Bivolt",
+        {"id": "LOJFUR-IMP-18V", "product_id": "FUR-IMP", "name": "Furadeira de Impacto 18V Bivolt",
          "qty": 1, "special_price": 449.0, "original_price": 529.9, "shipping_cost": 0}
     ],
     "payments": [

@@ -96,31 +96,37 @@ QString getSiglaUF(TComandosErp& pComandos, const QString& UF) {
                                {{":UF", StripAccents(UF).toUpper()}}));
 }
 
-int GravarNovoCliente(TComandosErp& pComandos, const TDadosCliente& DadosCliente) {
+int GravarNovoCliente(TComandosErp& pComandos, const TDadosCliente& DadosCliente,
+                      const TDadosCliente* Entrega) {
   const QString documento = DocumentoObrigatorio(DadosCliente.CpfCnpj);
-  const QString rua = Cortar(DadosCliente.Rua, 40);
-  const QString numero = Cortar(DadosCliente.Numero, 10);
-  const QString complemento = Cortar(DadosCliente.Complemento, 60);
-  const QString bairro = Cortar(DadosCliente.Bairro, 20);
-  const QString cidade = CidadeErp(DadosCliente.Cidade);
-  const QString municipio =
-      DadosCliente.CodMunicipio.isEmpty()
-          ? BuscarCodigoMunicipio(pComandos, DadosCliente.Cidade, DadosCliente.UF)
-          : DadosCliente.CodMunicipio;
-
+  // The address values as both rows write them: cut, in upper case, with the
+  // municipality looked up when none is given.
+  struct TEndereco {
+    QString Rua, Numero, Complemento, Bairro, Cidade, Municipio;
+  };
+  const auto endereco = [&pComandos](const TDadosCliente& d) {
+    TEndereco e{Cortar(d.Rua, 40),    Cortar(d.Numero, 10), Cortar(d.Complemento, 60),
+                Cortar(d.Bairro, 20), CidadeErp(d.Cidade),  d.CodMunicipio};
+    // The municipality is looked up with the city as received.
+    if (e.Municipio.isEmpty()) e.Municipio = BuscarCodigoMunicipio(pComandos, d.Cidade, d.UF);
+    return e;
+  };
+  const TEndereco cadastro = endereco(DadosCliente);
   const int codigo = InserirLinhaCliente(pComandos, {{":NOME", DadosCliente.Nome.toUpper()},
                                                      {":CNPJ", documento},
                                                      {":FONE", DadosCliente.Fone},
-                                                     {":RUA", rua},
-                                                     {":NUMERO", numero},
-                                                     {":COMPLEMENTO", complemento},
-                                                     {":BAIRRO", bairro},
-                                                     {":CIDADE", cidade},
-                                                     {":CODMUNICIPIO", municipio},
+                                                     {":RUA", cadastro.Rua},
+                                                     {":NUMERO", cadastro.Numero},
+                                                     {":COMPLEMENTO", cadastro.Complemento},
+                                                     {":BAIRRO", cadastro.Bairro},
+                                                     {":CIDADE", cadastro.Cidade},
+                                                     {":CODMUNICIPIO", cadastro.Municipio},
                                                      {":CEP", DadosCliente.Cep},
                                                      {":UF", DadosCliente.UF},
                                                      {":EMAIL", DadosCliente.Email},
                                                      {":DIGITADO", DadosCliente.Digitado}});
+  const TDadosCliente& destino = Entrega ? *Entrega : DadosCliente;
+  const TEndereco entrega = Entrega ? endereco(*Entrega) : cadastro;
   pComandos.Exec(
       QStringLiteral("INSERT INTO ENDERCLI (CODCLI_EN, TIPO_EN, RUA_EN, BAIRRO_EN, CIDADE_EN, "
                      "CEP_EN, UF_EN, PAIS_EN, NUMERO_EN, COMPL_EN, CODMUNICIPIO_EN)\n"
@@ -128,14 +134,14 @@ int GravarNovoCliente(TComandosErp& pComandos, const TDadosCliente& DadosCliente
                      ":COMPL, :CODMUNICIPIO)"),
       {{":CLIENTE", codigo},
        {":TIPO", QStringLiteral("02")},
-       {":RUA", rua},
-       {":BAIRRO", bairro},
-       {":CIDADE", cidade},
-       {":CEP", DadosCliente.Cep},
-       {":UF", DadosCliente.UF},
-       {":NUMERO", numero},
-       {":COMPL", complemento},
-       {":CODMUNICIPIO", municipio}});
+       {":RUA", entrega.Rua},
+       {":BAIRRO", entrega.Bairro},
+       {":CIDADE", entrega.Cidade},
+       {":CEP", destino.Cep},
+       {":UF", destino.UF},
+       {":NUMERO", entrega.Numero},
+       {":COMPL", entrega.Complemento},
+       {":CODMUNICIPIO", entrega.Municipio}});
   return codigo;
 }
 

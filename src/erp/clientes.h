@@ -33,8 +33,10 @@ QString BuscarCodigoMunicipio(TComandosErp& pComandos, const QString& Cidade, co
 QString BuscaCodigoUF(TComandosErp& pComandos, const QString& NomeUF);
 QString getSiglaUF(TComandosErp& pComandos, const QString& UF);
 
-// Mercado Livre registration with an address row; the new customer's code.
-int GravarNovoCliente(TComandosErp& pComandos, const TDadosCliente& DadosCliente);
+// Mercado Livre and SkyHub registration with a delivery address row ("02"):
+// the customer's own address, or Entrega's when given; the new customer's code.
+int GravarNovoCliente(TComandosErp& pComandos, const TDadosCliente& DadosCliente,
+                      const TDadosCliente* Entrega = nullptr);
 
 // Shopee, Shein and TikTok Shop registration, audited; the new customer's code.
 int InserirCliente(TComandosErp& pComandos, const TDadosCliente& DadosCliente);

@@ -162,12 +162,15 @@ TPedidoVendaGravado GravarPedidoVenda(TComandosErp& pComandos, const TPerfilPedi
     const auto estoque =
         EncontrouProdItemEstoque(pComandos, pPerfil.Perfil, item.CodVariacao, item.Sku);
     if (!estoque) throw ErroSkuInvalido();
-    const TListaItemOrigem origens = AllocateStagedItem(pComandos, pPerfil, item.Qtde, *estoque,
-                                                        item.CodVariacao, gravado.NumPedido);
+    const TListaItemOrigem origens =
+        pCabecalho.SemAlocacao ? TListaItemOrigem{{QString(), QString(), 0, item.Qtde, QString()}}
+                               : AllocateStagedItem(pComandos, pPerfil, item.Qtde, *estoque,
+                                                    item.CodVariacao, gravado.NumPedido);
     for (const TItemOrigem& origem : origens) {
       const QString linha = QString::number(++gravado.Linhas).rightJustified(3, '0');
       GravarLinha(pComandos, pCabecalho, gravado.NumPedido, linha, *estoque, item, origem);
-      if (pPerfil.EstoqueUnificado && !gravado.ProdutosUnificados.contains(origem.NorvikIdEComm))
+      if (pPerfil.EstoqueUnificado && !origem.NorvikIdEComm.isEmpty() &&
+          !gravado.ProdutosUnificados.contains(origem.NorvikIdEComm))
         gravado.ProdutosUnificados << origem.NorvikIdEComm;
     }
   }

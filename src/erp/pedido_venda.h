@@ -31,6 +31,9 @@ struct TCabecalhoPedidoVenda {
   QString RotuloAuditoria;        // "INSERIDO - SHOPEE" ...; empty: no audit entries
   bool FreteSempreTipo2 = false;  // Shein
   QDateTime DtEntrega;            // invalid: the marketplace gives none
+  // SkyHub: one line per item, straight from the order, with neither a
+  // reservation release nor a stock output.
+  bool SemAlocacao = false;
 };
 
 // A staged item with its unit prices as the marketplace's flow computes them.
