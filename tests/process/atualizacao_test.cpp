@@ -11,13 +11,10 @@
 #include <QProcess>
 #include <QThread>
 
-#include "atualizacoes.h"
 #include "config/dev_database.h"
-#include "simulator.h"
 #include "support/erp_database.h"
 #include "support/temp_app_dir.h"
-#include "test_certs.h"
-#include "update/assinatura_teste.h"
+#include "update/atualizacoes_simuladas.h"
 #include "update/script_launcher.h"
 
 using namespace norvik;
@@ -30,10 +27,7 @@ const QByteArray kNovoBuild = "#!/bin/sh\necho iniciado > novo-build-rodou\n";
 class AtualizacaoProcesso : public ::testing::Test {
  protected:
   test::TempAppDir dir;
-  test::ChaveTeste chave;
-  sim::TestCertificates certs;
-  std::unique_ptr<sim::Simulator> sim;
-  std::shared_ptr<sim::UpdateService> servico = std::make_shared<sim::UpdateService>();
+  test::AtualizacoesSimuladas servicos{dir.path()};
   QProcess monitor;
 
   void SetUp() override {
@@ -48,17 +42,16 @@ class AtualizacaoProcesso : public ::testing::Test {
     GravarCaminhoAcesso(dir.file("acesso.fdb"), dir.file("erp.fdb"));
     dir.write("ZivaziVU.ini", "[BD-ACESSO]\r\nSERVER=\r\nDATABASE=" +
                                   dir.file("acesso.fdb").toUtf8() + "\r\n[BD-ZPX]\r\nSERVER=\r\n");
-    certs = sim::GenerateTestCertificates(dir.file("certs").toStdString());
-    sim = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
-    sim->AddService("/", servico);
-    sim->Start();
-    const QByteArray base = QByteArray::fromStdString(sim->BaseUrl());
-    dir.write("NorvikMonitor.ini",
-              "[ATUALIZACAO]\nURL_VERSAO=" + base + "\nURL_DOWNLOAD=" + base +
-                  "\nCHAVE_PUBLICA=" + chave.Publica().toBase64() +
-                  "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
-    servico->SetVersion("norviklauncher", "1.0.0");
-    servico->SetVersion("NorvikMonitor", "99.0.0");
+    const QByteArray base = servicos.Base().toUtf8();
+    dir.write("NorvikMonitor.ini", "[ATUALIZACAO]\nURL_VERSAO=" + base + "\nURL_DOWNLOAD=" + base +
+                                       "\nCHAVE_PUBLICA=" + servicos.chave.Publica().toBase64() +
+                                       "\n" + servicos.Confianca());
+    Versoes();
+  }
+  // The service knows no launcher version and a newer monitor.
+  void Versoes() {
+    servicos.servico->SetVersion("norviklauncher", "1.0.0");
+    servicos.servico->SetVersion("NorvikMonitor", "99.0.0");
   }
   void TearDown() override {
     if (monitor.state() != QProcess::NotRunning) {
@@ -98,13 +91,11 @@ class AtualizacaoProcesso : public ::testing::Test {
 }  // namespace
 
 TEST_F(AtualizacaoProcesso, ASignedBuildIsHandedOverPutInPlaceAndStarted) {
-  servico->SetFile("NorvikMonitor.exe", kNovoBuild.toStdString());
-  servico->SetFile("NorvikMonitor.exe.sig", chave.Assinar(kNovoBuild).toStdString());
+  servicos.Publicar("NorvikMonitor.exe", kNovoBuild);
   EXPECT_EQ(RunMonitor(), 0);
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(dir.file("novo-build-rodou")); }))
       << LauncherLog().toStdString();
-  EXPECT_TRUE(LauncherLog().contains(
-      "Script: " + ScriptLauncher(QString::fromStdString(sim->BaseUrl())) + "\n"));
+  EXPECT_TRUE(LauncherLog().contains("Script: " + ScriptLauncher(servicos.Base()) + "\n"));
   EXPECT_EQ(dir.read("NorvikMonitor"), kNovoBuild);
   EXPECT_FALSE(QFile::exists(dir.file("NorvikMonitor_update")));
 }
@@ -115,25 +106,24 @@ TEST_F(AtualizacaoProcesso, AnUnsignedTruncatedOrTamperedBuildRunsNothing) {
     const char* name;
     std::function<void()> publicar;
   } cases[] = {
-      {"unsigned", [&] { servico->SetFile("NorvikMonitor.exe", kNovoBuild.toStdString()); }},
+      {"unsigned",
+       [&] { servicos.servico->SetFile("NorvikMonitor.exe", kNovoBuild.toStdString()); }},
       {"tampered",
        [&] {
-         servico->SetFile("NorvikMonitor.exe", (kNovoBuild + "rm -rf ~\n").toStdString());
-         servico->SetFile("NorvikMonitor.exe.sig", chave.Assinar(kNovoBuild).toStdString());
+         servicos.PublicarAssinado("NorvikMonitor.exe", kNovoBuild + "echo outro > marca\n",
+                                   servicos.chave.Assinar(kNovoBuild));
        }},
       {"truncated",
        [&] {
-         servico->SetFile("NorvikMonitor.exe", kNovoBuild.toStdString(),
-                          sim::UpdateService::FileReply::Truncated);
-         servico->SetFile("NorvikMonitor.exe.sig", chave.Assinar(kNovoBuild).toStdString());
+         servicos.Publicar("NorvikMonitor.exe", kNovoBuild);
+         servicos.servico->SetFile("NorvikMonitor.exe", kNovoBuild.toStdString(),
+                                   sim::UpdateService::FileReply::Truncated);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    servico = std::make_shared<sim::UpdateService>();
-    servico->SetVersion("norviklauncher", "1.0.0");
-    servico->SetVersion("NorvikMonitor", "99.0.0");
-    sim->AddService("/", servico);
+    servicos.NovoServico();
+    Versoes();
     c.publicar();
     QFile::remove(dir.file("NorvikLauncher.log"));
     EXPECT_EQ(RunMonitor(), 0);

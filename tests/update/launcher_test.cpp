@@ -3,13 +3,10 @@
 // HTTPS, and puts in place and starts only a whole, signed build.
 #include <gtest/gtest.h>
 
-#include "atualizacoes.h"
 #include "config/deploy_settings.h"
 #include "launcher/script.h"
-#include "simulator.h"
 #include "support/temp_app_dir.h"
-#include "test_certs.h"
-#include "update/assinatura_teste.h"
+#include "update/atualizacoes_simuladas.h"
 #include "update/script_launcher.h"
 
 using namespace norvik;
@@ -19,28 +16,18 @@ namespace {
 class Launcher : public ::testing::Test {
  protected:
   test::TempAppDir dir;
-  test::ChaveTeste chave;
-  sim::TestCertificates certs;
-  std::unique_ptr<sim::Simulator> sim;
-  std::shared_ptr<sim::UpdateService> servico = std::make_shared<sim::UpdateService>();
+  test::AtualizacoesSimuladas servicos{dir.path()};
+  test::ChaveTeste& chave = servicos.chave;
   std::unique_ptr<DeploySettingsScope> settings;
   QStringList log;
   QStringList iniciados;  // "program in folder"
   int execucoes = 0;      // how many more times the monitor is seen running
 
   void SetUp() override {
-    certs = sim::GenerateTestCertificates(dir.file("certs").toStdString());
-    sim = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
-    sim->AddService("/", servico);
-    sim->Start();
-    settings = std::make_unique<DeploySettingsScope>(
-        "[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
+    settings = std::make_unique<DeploySettingsScope>(servicos.Confianca());
     dir.write("NorvikMonitor", "build antigo");
   }
-  void TearDown() override {
-    settings.reset();
-    sim.reset();
-  }
+  void TearDown() override { settings.reset(); }
 
   TAmbienteLauncher Ambiente() {
     TAmbienteLauncher a;
@@ -58,15 +45,14 @@ class Launcher : public ::testing::Test {
     a.EsperaMaximaMs = 3000;
     return a;
   }
-  QString Script() { return ScriptLauncher(QString::fromStdString(sim->BaseUrl())); }
+  QString Script() { return ScriptLauncher(servicos.Base()); }
 };
 
 }  // namespace
 
 TEST_F(Launcher, WaitsForTheMonitorThenPutsTheSignedBuildInPlaceAndStartsIt) {
   const QByteArray build = "build novo";
-  servico->SetFile("NorvikMonitor.exe", build.toStdString());
-  servico->SetFile("NorvikMonitor.exe.sig", chave.Assinar(build).toStdString());
+  servicos.Publicar("NorvikMonitor.exe", build);
   execucoes = 2;  // still ending when the launcher looks the first two times
   EXPECT_TRUE(ExecutarScript(Script(), Ambiente())) << log.join('\n').toStdString();
   EXPECT_EQ(dir.read("NorvikMonitor"), build);
@@ -82,23 +68,19 @@ TEST_F(Launcher, ABuildThatIsNotWholeAndSignedRunsNothing) {
     const char* name;
     std::function<void()> publicar;
   } cases[] = {
-      {"unsigned", [&] { servico->SetFile("NorvikMonitor.exe", build.toStdString()); }},
+      {"unsigned", [&] { servicos.servico->SetFile("NorvikMonitor.exe", build.toStdString()); }},
       {"tampered",
-       [&] {
-         servico->SetFile("NorvikMonitor.exe", (build + "x").toStdString());
-         servico->SetFile("NorvikMonitor.exe.sig", chave.Assinar(build).toStdString());
-       }},
+       [&] { servicos.PublicarAssinado("NorvikMonitor.exe", build + "x", chave.Assinar(build)); }},
       {"truncated",
        [&] {
-         servico->SetFile("NorvikMonitor.exe", build.toStdString(),
-                          sim::UpdateService::FileReply::Truncated);
-         servico->SetFile("NorvikMonitor.exe.sig", chave.Assinar(build).toStdString());
+         servicos.Publicar("NorvikMonitor.exe", build);
+         servicos.servico->SetFile("NorvikMonitor.exe", build.toStdString(),
+                                   sim::UpdateService::FileReply::Truncated);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    servico = std::make_shared<sim::UpdateService>();
-    sim->AddService("/", servico);
+    servicos.NovoServico();
     c.publicar();
     log.clear();
     EXPECT_FALSE(ExecutarScript(Script(), Ambiente()));
@@ -110,8 +92,7 @@ TEST_F(Launcher, ABuildThatIsNotWholeAndSignedRunsNothing) {
 
 TEST_F(Launcher, AMonitorThatDoesNotEndIsNotReplaced) {
   const QByteArray build = "build novo";
-  servico->SetFile("NorvikMonitor.exe", build.toStdString());
-  servico->SetFile("NorvikMonitor.exe.sig", chave.Assinar(build).toStdString());
+  servicos.Publicar("NorvikMonitor.exe", build);
   execucoes = 1000;
   TAmbienteLauncher ambiente = Ambiente();
   ambiente.EsperaMaximaMs = 300;

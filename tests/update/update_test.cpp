@@ -7,16 +7,14 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "atualizacoes.h"
 #include "common/error.h"
 #include "config/deploy_settings.h"
 #include "config/zpx_connection.h"
-#include "simulator.h"
+#include "locator_service.h"
 #include "support/temp_app_dir.h"
-#include "test_certs.h"
 #include "update/assinatura.h"
-#include "update/assinatura_teste.h"
 #include "update/atualizacao.h"
+#include "update/atualizacoes_simuladas.h"
 #include "update/download.h"
 #include "update/script_launcher.h"
 #include "update/versao.h"
@@ -42,10 +40,9 @@ QString ScriptEsperado(const QString& base) {
 class Atualizacao : public ::testing::Test {
  protected:
   test::TempAppDir dir;
-  test::ChaveTeste chave;
-  sim::TestCertificates certs;
-  std::unique_ptr<sim::Simulator> sim;
-  std::shared_ptr<sim::UpdateService> servico = std::make_shared<sim::UpdateService>();
+  test::AtualizacoesSimuladas servicos{dir.path()};
+  test::ChaveTeste& chave = servicos.chave;
+  std::unique_ptr<sim::Simulator>& sim = servicos.sim;
   std::unique_ptr<DeploySettingsScope> settings;
   TZPXConnection zpx;
   QStringList log;
@@ -54,24 +51,15 @@ class Atualizacao : public ::testing::Test {
   QString versaoLauncher = "1.0.40";  // what the launcher beside the monitor says it is
 
   void SetUp() override {
-    certs = sim::GenerateTestCertificates(dir.file("certs").toStdString());
-    sim = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
-    sim->AddService("/", servico);
-    sim->Start();
-    settings = std::make_unique<DeploySettingsScope>(Ini(Base()));
+    const QByteArray base = Base().toUtf8();
+    settings = std::make_unique<DeploySettingsScope>(
+        "[ATUALIZACAO]\nURL_VERSAO=" + base + "\nURL_DOWNLOAD=" + base +
+        "/\nCHAVE_PUBLICA=" + chave.Publica().toBase64() + "\n" + servicos.Confianca());
   }
-  void TearDown() override {
-    settings.reset();
-    sim.reset();
-  }
+  void TearDown() override { settings.reset(); }
 
-  QString Base() const { return QString::fromStdString(sim->BaseUrl()); }
-  QByteArray Ini(const QString& base, const QByteArray& chavePublica = {}) const {
-    return "[ATUALIZACAO]\nURL_VERSAO=" + base.toUtf8() + "\nURL_DOWNLOAD=" + base.toUtf8() +
-           "/\nCHAVE_PUBLICA=" +
-           (chavePublica.isNull() ? chave.Publica() : chavePublica).toBase64() +
-           "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n";
-  }
+  QString Base() const { return servicos.Base(); }
+  sim::UpdateService& Servico() { return *servicos.servico; }
 
   TAmbienteAtualizacao Ambiente(const QString& versaoMonitor = "1.0.43") {
     TAmbienteAtualizacao a;
@@ -89,12 +77,6 @@ class Atualizacao : public ::testing::Test {
       return true;
     };
     return a;
-  }
-
-  // A file of the download host with its signature.
-  void Publicar(const std::string& nome, const QByteArray& conteudo) {
-    servico->SetFile(nome, conteudo.toStdString());
-    servico->SetFile(nome + ".sig", chave.Assinar(conteudo).toStdString());
   }
 };
 
@@ -155,15 +137,15 @@ TEST_F(Atualizacao, VersionReadsOnlyAQuotedVersion) {
     const char* expected;
     bool logged;
   } cases[] = {
-      {"quoted", [&] { servico->SetVersion("NorvikMonitor", "1.0.44"); }, "1.0.44", false},
-      {"html page", [&] { servico->SetVersion("NorvikMonitor", "", R::Html); }, "1.0.0", true},
-      {"server error", [&] { servico->SetVersion("NorvikMonitor", "1.0.44", R::ServerError); },
+      {"quoted", [&] { Servico().SetVersion("NorvikMonitor", "1.0.44"); }, "1.0.44", false},
+      {"html page", [&] { Servico().SetVersion("NorvikMonitor", "", R::Html); }, "1.0.0", true},
+      {"server error", [&] { Servico().SetVersion("NorvikMonitor", "1.0.44", R::ServerError); },
        "1.0.0", true},
-      {"quoted garbage", [&] { servico->SetVersion("NorvikMonitor", "versão nova"); }, "1.0.0",
+      {"quoted garbage", [&] { Servico().SetVersion("NorvikMonitor", "versão nova"); }, "1.0.0",
        true},
       {"empty",
        [&] {
-         servico->SetVersion("NorvikMonitor", "1.0.44", R::Quoted);
+         Servico().SetVersion("NorvikMonitor", "1.0.44", R::Quoted);
          sim->On("GET", "/index.php/versao/listar").Reply(200, "", "text/html");
        },
        "1.0.0", false},
@@ -183,6 +165,27 @@ TEST_F(Atualizacao, VersionReadsOnlyAQuotedVersion) {
   }
 }
 
+// With a local ERP server the versions come from its locator service and the
+// builds from its own address; the maker's services are not asked.
+TEST_F(Atualizacao, ALocalErpServerGivesTheVersionsAndTheDownloadBase) {
+  sim::Simulator local;
+  auto locator = std::make_shared<sim::LocatorService>();
+  local.AddService(std::string(sim::LocatorService::kPrefix), locator);
+  local.Start();
+  zpx.SetHost(QString::fromStdString(local.HostPort()));
+  const std::string caminho = "/services/rest/TAccessMethods/version/";
+  locator->SetText(caminho + "norviklauncher", R"({"success":false})");
+  locator->SetText(caminho + "NorvikMonitor", R"({"success":true,"version":"1.0.44"})");
+  EXPECT_TRUE(VerificarAtualizacao(Ambiente("1.0.43")));
+  EXPECT_EQ(entregues, QStringList{ScriptEsperado(QString::fromStdString(local.BaseUrl()))});
+  EXPECT_TRUE(sim->Requests().empty());
+
+  locator->SetText(caminho + "NorvikMonitor", R"({"success":true,"version":"<html>"})");
+  log.clear();
+  EXPECT_EQ(Version("NorvikMonitor", Ambiente()), "1.0.0");
+  EXPECT_EQ(log.size(), 1);
+}
+
 TEST_F(Atualizacao, WithoutAVersionServiceThereIsNoUpdate) {
   DeploySettingsScope semServico("[ATUALIZACAO]\nURL_DOWNLOAD=https://x\n");
   EXPECT_EQ(Version("NorvikMonitor", Ambiente()), "1.0.0");
@@ -195,23 +198,23 @@ TEST_F(Atualizacao, ANewerMonitorIsHandedToTheLauncherWithTheScript) {
     const char* servico;
     bool entrega;
   } cases[] = {{"1.0.44", true}, {"1.0.43", false}, {"1.0.42", false}, {"1.0.0", false}};
-  servico->SetVersion("norviklauncher", "1.0.0");
+  Servico().SetVersion("norviklauncher", "1.0.0");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.servico);
     entregues.clear();
-    servico->SetVersion("NorvikMonitor", c.servico);
+    Servico().SetVersion("NorvikMonitor", c.servico);
     EXPECT_EQ(VerificarAtualizacao(Ambiente("1.0.43")), c.entrega);
     EXPECT_EQ(entregues, c.entrega ? QStringList{ScriptEsperado(Base())} : QStringList{});
   }
   EXPECT_TRUE(downloads.isEmpty());
   // The service answering "1.0.0" means unknown, whatever the local version.
-  servico->SetVersion("NorvikMonitor", "1.0.0");
+  Servico().SetVersion("NorvikMonitor", "1.0.0");
   EXPECT_FALSE(VerificarAtualizacao(Ambiente("0.0.1")));
 }
 
 TEST_F(Atualizacao, AServiceVersionAbove99IsAnErrorOfTheCheck) {
-  servico->SetVersion("norviklauncher", "1.0.0");
-  servico->SetVersion("NorvikMonitor", "1.0.100");
+  Servico().SetVersion("norviklauncher", "1.0.0");
+  Servico().SetVersion("NorvikMonitor", "1.0.100");
   EXPECT_THROW(VerificarAtualizacao(Ambiente("1.0.43")), Erro);
   EXPECT_TRUE(entregues.isEmpty());
 }
@@ -227,7 +230,7 @@ TEST_F(Atualizacao, TheLauncherIsDownloadedWhenMissingOrOlder) {
       {"same", true, "1.0.41", false},   {"newer", true, "1.0.42", false},
       {"no version", true, "", true},
   };
-  servico->SetVersion("norviklauncher", "1.0.41");
+  Servico().SetVersion("norviklauncher", "1.0.41");
   const QString launcher = dir.file(NomeLocal(kArquivoLauncher));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,7 +247,7 @@ TEST_F(Atualizacao, TheLauncherIsDownloadedWhenMissingOrOlder) {
 
 TEST_F(Atualizacao, ASignedDownloadIsPutInPlace) {
   const QByteArray build = "#!/bin/sh\necho nova\n";
-  Publicar("NorvikLauncher.exe", build);
+  servicos.Publicar("NorvikLauncher.exe", build);
   dir.write("NorvikLauncher", "antigo");
   std::vector<qint64> progresso;
   BaixarAssinado(Base() + "/atualizacoes/NorvikLauncher.exe", dir.file("NorvikLauncher"),
@@ -265,32 +268,23 @@ TEST_F(Atualizacao, AnUnsignedTruncatedOrTamperedDownloadInstallsNothing) {
     std::function<void()> publicar;
     const char* erro;
   } cases[] = {
-      {"unsigned", [&] { servico->SetFile("b.exe", build.toStdString()); }, "HTTP 404"},
-      {"tampered",
-       [&] {
-         Publicar("b.exe", build);
-         servico->SetFile("b.exe", (build + "!").toStdString());
-       },
+      {"unsigned", [&] { Servico().SetFile("b.exe", build.toStdString()); }, "HTTP 404"},
+      {"tampered", [&] { servicos.PublicarAssinado("b.exe", build + "!", chave.Assinar(build)); },
        "Assinatura inválida"},
       {"signed by another key",
-       [&] {
-         test::ChaveTeste outra;
-         servico->SetFile("b.exe", build.toStdString());
-         servico->SetFile("b.exe.sig", outra.Assinar(build).toStdString());
-       },
+       [&] { servicos.PublicarAssinado("b.exe", build, test::ChaveTeste().Assinar(build)); },
        "Assinatura inválida"},
       {"truncated",
        [&] {
-         Publicar("b.exe", build);
-         servico->SetFile("b.exe", build.toStdString(), sim::UpdateService::FileReply::Truncated);
+         servicos.Publicar("b.exe", build);
+         Servico().SetFile("b.exe", build.toStdString(), sim::UpdateService::FileReply::Truncated);
        },
        ""},
       {"missing", [] {}, "HTTP 404"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    servico = std::make_shared<sim::UpdateService>();
-    sim->AddService("/", servico);
+    servicos.NovoServico();
     c.publicar();
     dir.write("alvo", "antigo");
     try {
