@@ -3,17 +3,7 @@
 // real launcher beside it and ends with exit code 0; the launcher waits for
 // it, puts the build in place only when it is signed with the release key,
 // and starts it.
-#include <gtest/gtest.h>
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QThread>
-
-#include "config/dev_database.h"
-#include "support/erp_database.h"
-#include "support/temp_app_dir.h"
+#include "pasta_programa.h"
 #include "update/atualizacoes_simuladas.h"
 #include "update/script_launcher.h"
 
@@ -24,24 +14,12 @@ namespace {
 // The new build: a program that leaves a mark in its working folder.
 const QByteArray kNovoBuild = "#!/bin/sh\necho iniciado > novo-build-rodou\n";
 
-class AtualizacaoProcesso : public ::testing::Test {
+class AtualizacaoProcesso : public test::PastaPrograma {
  protected:
-  test::TempAppDir dir;
   test::AtualizacoesSimuladas servicos{dir.path()};
-  QProcess monitor;
 
   void SetUp() override {
-    QDir().mkpath(dir.file("tmp"));
-    for (const auto& [origem, nome] : {std::pair{NORVIK_MONITOR_PROGRAM, "NorvikMonitor"},
-                                       std::pair{NORVIK_LAUNCHER_PROGRAM, "NorvikLauncher"}}) {
-      QFile::copy(origem, dir.file(nome));
-      QFile::setPermissions(dir.file(nome), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    test::CopyErpDatabase(dir.file("erp.fdb"));
-    test::CopyAcessoDatabase(dir.file("acesso.fdb"));
-    GravarCaminhoAcesso(dir.file("acesso.fdb"), dir.file("erp.fdb"));
-    dir.write("ZivaziVU.ini", "[BD-ACESSO]\r\nSERVER=\r\nDATABASE=" +
-                                  dir.file("acesso.fdb").toUtf8() + "\r\n[BD-ZPX]\r\nSERVER=\r\n");
+    PastaPrograma::SetUp();
     const QByteArray base = servicos.Base().toUtf8();
     dir.write("NorvikMonitor.ini", "[ATUALIZACAO]\nURL_VERSAO=" + base + "\nURL_DOWNLOAD=" + base +
                                        "\nCHAVE_PUBLICA=" + servicos.chave.Publica().toBase64() +
@@ -53,39 +31,11 @@ class AtualizacaoProcesso : public ::testing::Test {
     servicos.servico->SetVersion("norviklauncher", "1.0.0");
     servicos.servico->SetVersion("NorvikMonitor", "99.0.0");
   }
-  void TearDown() override {
-    if (monitor.state() != QProcess::NotRunning) {
-      monitor.kill();
-      monitor.waitForFinished(5000);
-    }
-  }
-
-  // Starts the monitor and waits for its end; its exit code.
   int RunMonitor() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TMPDIR", dir.file("tmp"));
-    monitor.setProcessEnvironment(env);
-    monitor.setWorkingDirectory(dir.path());
-    monitor.start(dir.file("NorvikMonitor"), {});
-    EXPECT_TRUE(monitor.waitForStarted(10000));
-    EXPECT_TRUE(monitor.waitForFinished(60000)) << "the monitor did not end";
-    EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit)
-        << monitor.readAllStandardError().toStdString();
-    return monitor.exitCode();
+    StartMonitor();
+    return WaitForExit();
   }
-
-  QString LauncherLog() { return QString::fromUtf8(dir.read("NorvikLauncher.log")); }
-
-  bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-      if (done()) return true;
-      QThread::msleep(50);
-    }
-    return false;
-  }
+  QString LauncherLog() { return Read("NorvikLauncher.log"); }
 };
 
 }  // namespace
