@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "access_checks.h"
+#include "devolucoes.h"
 #include "shopee_estoque.h"
 #include "shopee_pedidos.h"
 #include "simulator.h"
@@ -932,6 +933,9 @@ void AddDemoMarketplaces(Simulator& sim) {
   auto shopee = std::make_shared<ShopeeOrderService>(sim.Tokens());
   for (const ShopeeOrder& order : DemoShopeeOrders()) shopee->Put(order);
   sim.AddService("/zivazivu/index.php/", shopee);
+  // Returns: the demo database has none open; a detail asked for is refused as unknown.
+  sim.AddService(std::string(ReturnsService::kPath),
+                 std::make_shared<ReturnsService>(sim.Tokens()));
   sim.RequireAccess(std::string(MercadoLivreDemoService::kPrefix) + "/",
                     MercadoLivreAccess(sim.Tokens()));
   sim.RequireAccess(std::string(SkyHubDemoService::kPrefix) + "/",

@@ -37,6 +37,9 @@ struct Response {
   std::string body;  // raw bytes
   std::string content_type = "application/json";
   Fields headers;  // extra headers
+  // Announced length when more than the body: the body is sent, then the connection ends (a
+  // truncated transfer). 0: the body's own length.
+  size_t announced_length = 0;
 };
 
 std::string ToLower(std::string_view text);

@@ -15,6 +15,15 @@ constexpr const char* kLoopback = "127.0.0.1";
 void Send(const Response& response, httplib::Response& out) {
   out.status = response.status;
   for (const auto& [name, value] : response.headers) out.set_header(name, value);
+  if (response.announced_length > response.body.size()) {
+    out.set_content_provider(
+        response.announced_length, response.content_type,
+        [body = response.body](size_t offset, size_t, httplib::DataSink& sink) {
+          if (offset < body.size()) sink.write(body.data() + offset, body.size() - offset);
+          return offset < body.size();
+        });
+    return;
+  }
   out.set_content(response.body, response.content_type);
 }
 

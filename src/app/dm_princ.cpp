@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 
+#include "app/frm_download.h"
 #include "common/error.h"
 #include "common/sql.h"
 #include "config/erp_parameters.h"
@@ -13,7 +14,9 @@
 #include "platform/file_version.h"
 #include "platform/main_thread.h"
 #include "platform/message_box.h"
+#include "platform/process.h"
 #include "platform/termination.h"
+#include "update/atualizacao.h"
 
 namespace norvik {
 
@@ -29,7 +32,26 @@ TdmPrinc::TdmPrinc() {
   QObject::connect(&FTimerAtualizacao, &QTimer::timeout, [this] { VerificaAtualizacao(); });
 }
 
-void TdmPrinc::VerificaAtualizacao() {}
+void TdmPrinc::VerificaAtualizacao() {
+  TAmbienteAtualizacao ambiente;
+  ambiente.Zpx = &FZPXConn;
+  ambiente.PastaApp = AppDir();
+  ambiente.VersaoMonitor = FileVersionText();
+  ambiente.Log = [](const QString& texto) { AddLogFile(ArquivoLogPedido(), texto); };
+  ambiente.VersaoArquivo = VersaoPrograma;
+  ambiente.Download = TfrmDownloadVCL::Download;
+  ambiente.IniciarLauncher = [](const QString& launcher, const QString& script) {
+    return StartProgram(launcher, script, ShowMode::Normal);
+  };
+  // An error never stops the daily check: it is logged and the next one runs.
+  try {
+    // The launcher took over: the monitor ends as "Fechar" ends it, the
+    // workers with their stop grace, exit code 0.
+    if (VerificarAtualizacao(ambiente)) RequestTermination();
+  } catch (const std::exception& e) {
+    AddLogFile(ArquivoLogPedido(), "Verificar atualização: " + MessageOf(e));
+  }
+}
 
 TdmPrinc::~TdmPrinc() {
   // The workers are asked to stop; a pause ends at once, a pass in flight

@@ -43,8 +43,9 @@ class TdmPrinc {
   TZPXConnection& ZPXConn() { return FZPXConn; }
   QTimer& TimerAtualizacao() { return FTimerAtualizacao; }
 
-  // The update check; it looks for a newer build once the self-update
-  // arrives, and does nothing until then.
+  // The update check (at start and every 24 hours): a newer launcher is
+  // downloaded beside the monitor; a newer monitor is handed to the launcher
+  // and the monitor ends. Never raises: an error is logged.
   void VerificaAtualizacao();
 
   // Tray menu handlers.

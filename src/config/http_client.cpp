@@ -48,6 +48,10 @@ size_t Collect(char* data, size_t size, size_t count, void* target) {
   static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
   return size * count;
 }
+int Progress(void* target, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+  (*static_cast<const std::function<void(qint64, qint64)>*>(target))(received, total);
+  return 0;
+}
 }  // namespace
 
 struct HttpClient::Impl {
@@ -101,6 +105,11 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
   }
   if (request.totalTimeoutMs > 0)
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs));
+  if (request.progress) {
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request.progress);
+  }
 
   if (method == "GET") {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -136,6 +145,9 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   result.status = static_cast<int>(status);
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+    result.contentLength = length;
   return result;
 }
 

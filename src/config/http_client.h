@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "common/error.h"
@@ -25,11 +26,15 @@ struct HttpRequest {
   int totalTimeoutMs = 0;    // longest whole exchange; 0: none
   bool tls12Minimum = false;
   bool noProxy = false;  // ignore any proxy the environment names
+  // Told the bytes received so far and the announced size (0 while unknown)
+  // as the reply arrives; a download's progress bar.
+  std::function<void(qint64 received, qint64 total)> progress;
 };
 
 struct HttpResult {
   int status = 0;
   QByteArray body;
+  qint64 contentLength = -1;  // the announced size; -1 when none was announced
 };
 
 // A transport failure: name resolution, connection, TLS, time-out, a

@@ -35,6 +35,7 @@ namespace norvik {
 class HttpClient;
 struct HttpResult;
 struct TEPedido;
+struct TAtualizacaoDevolucao;
 
 // Integrator ids of ID_INTEGRACAO_PI / ID_INTEGRACAO_PE.
 enum TIntegrador : int {
@@ -274,6 +275,18 @@ class TIntegracao {
   // What a conversion needs of the selected profile.
   TPerfilPedido PerfilPedido() const;
 
+  // ---- returns (devolucoes.cpp: the walk; shopee/, tiktok/, shein/
+  // devolucoes.cpp: each marketplace's detail). Each open return of pQuery
+  // is read again and stored in its own transaction; a failing one is logged
+  // and the walk goes on.
+  void AtualizarDevolucoesShopee(TDataSet& pQuery);
+  void AtualizarDevolucoesTiktok(TDataSet& pQuery);
+  void AtualizarDevolucoesShein(TDataSet& pQuery);
+  void AtualizarDadosDevolucaoShopee(const QSqlRecord& pDevolucao);
+  void AtualizarDadosDevolucaoTiktok(const QSqlRecord& pDevolucao);
+  void AtualizarDadosDevolucaoShein(const QSqlRecord& pDevolucao);
+  static const QString kOperacaoDevolucoes;  // "Atualizar Devoluções"
+
   // ---- log hand-over (integracao_log.cpp)
   void AddLog(const QString& pOperacao, const QString& pIdentificador, const QString& pTipo,
               const QString& pTexto);
@@ -346,6 +359,21 @@ class TIntegracao {
   // The text with this engine's secrets and every token or secret member of
   // a raw reply masked, for the logs.
   QString SemSegredos(const QString& text) const;
+
+  // How a returns walk meets a failed token: it goes on with the next
+  // return, ends, or ends when the token is inactive.
+  enum class TFalhaTokenDevolucoes { Proxima, Fim, FimSeInativo };
+  struct TPercursoDevolucoes {
+    bool LogarRegistros;  // "Atualizar Devoluções: Regs:" + the number of returns
+    QString (TIntegracao::*Token)();
+    TFalhaTokenDevolucoes FalhaToken;
+    void (TIntegracao::*Detalhe)(const QSqlRecord&);
+  };
+  void PercorrerDevolucoes(TDataSet& pQuery, const TPercursoDevolucoes& percurso);
+  // The accepted payload of a "devolucao/detalhe" reply; raises Erro when the
+  // reply is not JSON or was refused.
+  nlohmann::ordered_json PedirDetalheDevolucao(const QString& corpo);
+  void GravarDadosDevolucao(const QSqlRecord& pDevolucao, const TAtualizacaoDevolucao& dados);
 
   // The tokens of one profile, kept across the profile switches of a
   // stock publishing pass (estoque.cpp).

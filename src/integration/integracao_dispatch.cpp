@@ -94,6 +94,18 @@ void TIntegracao::EnviarNFeECommerce(TDataSet&) {}
 void TIntegracao::GerarRastreioECommerce(TDataSet&) {}
 void TIntegracao::AtualizarRastreioECommerce(TDataSet&) {}
 void TIntegracao::AgendarEnvioEcommerce(TDataSet&) {}
-void TIntegracao::AtualizarDevolucoesECommerce(TDataSet&) {}
+
+void TIntegracao::AtualizarDevolucoesECommerce(TDataSet& pQuery) {
+  switch (FIntegrador) {
+    case itShopee:
+      return AtualizarDevolucoesShopee(pQuery);
+    case itShein:
+      return AtualizarDevolucoesShein(pQuery);
+    case itTiktok:
+      return AtualizarDevolucoesTiktok(pQuery);
+    default:
+      break;  // SkyHub and Mercado Livre returns are not queried
+  }
+}
 
 }  // namespace norvik

@@ -1,0 +1,45 @@
+// TikTok Shop returns: the detail of each open return with its returned
+// line items, one unit each.
+#include "erp/devolucoes.h"
+#include "common/error.h"
+#include "integration/gateway/corpo.h"
+#include "integration/integracao.h"
+
+namespace norvik {
+
+void TIntegracao::AtualizarDevolucoesTiktok(TDataSet& pQuery) {
+  PercorrerDevolucoes(pQuery,
+                      {true, &TIntegracao::getTokenTiktok, TFalhaTokenDevolucoes::FimSeInativo,
+                       &TIntegracao::AtualizarDadosDevolucaoTiktok});
+}
+
+void TIntegracao::AtualizarDadosDevolucaoTiktok(const QSqlRecord& pDevolucao) {
+  const QString numero = pDevolucao.value("NUM_DEVOLUCAO_DE").toString();
+  const ordered_json dados =
+      PedirDetalheDevolucao(CorpoJson({{"page_size", TextoJson("1")},
+                                       {"next_page", TextoJson("")},
+                                       {"return_ids", "[" + TextoJson(numero) + "]"}}));
+  if (!dados.is_object()) throw Erro(QStringLiteral("Resposta sem \"data\"."));
+  for (const ordered_json& devolucao : JsonArray(dados, "return_orders")) {
+    TAtualizacaoDevolucao atualizacao;
+    atualizacao.Campos = {
+        {"NUM_PEDIDO_DE", JsonStr(devolucao, "order_id")},
+        {"DATA_ATUALIZACAO_DE", QDateTime::fromSecsSinceEpoch(JsonInt(devolucao, "update_time"))},
+        {"STATUS_DE", JsonStr(devolucao, "return_status")},
+        {"MOTIVO_DE", JsonStr(devolucao, "return_reason")},
+        {"MOTIVO_TEXTO_DE", JsonStr(devolucao, "return_reason_text")},
+    };
+    if (JsonHas(devolucao, "return_tracking_number"))
+      atualizacao.Campos.emplace_back("COD_RASTREIO_DE",
+                                      JsonStr(devolucao, "return_tracking_number"));
+    atualizacao.Itens.emplace();
+    for (const ordered_json& item : JsonArray(devolucao, "return_line_items"))
+      atualizacao.Itens->push_back({JsonStr(item, "return_line_item_id"), JsonStr(item, "sku_id"),
+                                    JsonStr(item, "sku_name"), 1,
+                                    JsonFloat(item, "refund_amount.refund_subtotal")});
+    GravarDadosDevolucao(pDevolucao, atualizacao);
+    AddLog(kOperacaoDevolucoes, numero, "I", "Devolução atualizada");
+  }
+}
+
+}  // namespace norvik
