@@ -136,6 +136,10 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   result.status = static_cast<int>(status);
+  curl_header* retryAfter = nullptr;
+  if (curl_easy_header(curl, "Retry-After", 0, CURLH_HEADER, -1, &retryAfter) == CURLHE_OK &&
+      retryAfter && retryAfter->value)
+    result.retryAfter = QByteArray(retryAfter->value).trimmed();
   return result;
 }
 

@@ -30,6 +30,7 @@ struct HttpRequest {
 struct HttpResult {
   int status = 0;
   QByteArray body;
+  QByteArray retryAfter;  // the reply's Retry-After header as sent; empty when absent
 };
 
 // A transport failure: name resolution, connection, TLS, time-out, a
