@@ -3,8 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "token_service.h"
-
 namespace norvik::sim {
 namespace {
 
@@ -15,14 +13,14 @@ Response Envelope(int status, std::string_view code, const std::string& msg,
   return JsonResponse(status, ordered_json{{"code", code}, {"msg", msg}, {"info", info}}.dump());
 }
 
+std::string TooMany() {
+  return ordered_json{{"code", "429"}, {"msg", "Too Many Requests"}, {"info", nullptr}}.dump();
+}
+
 }  // namespace
 
-SheinStockService::SheinStockService(const TokenService& tokens) : tokens_(tokens) {}
-
-void SheinStockService::AddAccount(const std::string& client_id) {
-  std::lock_guard guard(lock_);
-  accounts_.insert(client_id);
-}
+SheinStockService::SheinStockService(const TokenService& tokens)
+    : GatewayStockService(tokens, TooMany()) {}
 
 void SheinStockService::SetSkus(const std::vector<std::string>& sku_codes) {
   std::lock_guard guard(lock_);
@@ -33,18 +31,6 @@ std::optional<long long> SheinStockService::LastStock(const std::string& sku_cod
   std::lock_guard guard(lock_);
   const auto sku = skus_.find(sku_code);
   return sku == skus_.end() ? std::nullopt : sku->second;
-}
-
-std::optional<Response> SheinStockService::Handle(const RecordedRequest& request) {
-  if (request.method != "POST" || request.path != kPath) return std::nullopt;
-  {
-    std::lock_guard guard(lock_);
-    if (!accounts_.count(tokens_.AccountOf(request.BearerToken()))) return std::nullopt;
-  }
-  if (auto refusal = limit_.Take(
-          ordered_json{{"code", "429"}, {"msg", "Too Many Requests"}, {"info", nullptr}}.dump()))
-    return refusal;
-  return Update(request.body);
 }
 
 // Every SKU code a text the shop knows, every quantity a whole number not below zero.

@@ -3,8 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "token_service.h"
-
 namespace norvik::sim {
 namespace {
 
@@ -23,14 +21,15 @@ Response BadParam(const std::string& message) {
   return Envelope(400, 36009003, "Invalid params: " + message);
 }
 
+std::string TooMany() {
+  return ordered_json{{"code", 36009004}, {"message", "Too many requests"}, {"data", nullptr}}
+      .dump();
+}
+
 }  // namespace
 
-TiktokStockService::TiktokStockService(const TokenService& tokens) : tokens_(tokens) {}
-
-void TiktokStockService::AddAccount(const std::string& client_id) {
-  std::lock_guard guard(lock_);
-  accounts_.insert(client_id);
-}
+TiktokStockService::TiktokStockService(const TokenService& tokens)
+    : GatewayStockService(tokens, TooMany()) {}
 
 void TiktokStockService::SetProduct(uint64_t product_id, const std::vector<std::string>& sku_ids) {
   std::lock_guard guard(lock_);
@@ -45,21 +44,6 @@ std::optional<long long> TiktokStockService::LastStock(uint64_t product_id,
   if (product == products_.end()) return std::nullopt;
   const auto sku = product->second.find(sku_id);
   return sku == product->second.end() ? std::nullopt : sku->second;
-}
-
-std::optional<Response> TiktokStockService::Handle(const RecordedRequest& request) {
-  if (request.method != "POST" || request.path != kPath) return std::nullopt;
-  {
-    std::lock_guard guard(lock_);
-    if (!accounts_.count(tokens_.AccountOf(request.BearerToken()))) return std::nullopt;
-  }
-  if (auto refusal = limit_.Take(ordered_json{
-          {"code", 36009004},
-          {"message", "Too many requests"},
-          {"request_id", RequestId()},
-          {"data", nullptr}}.dump()))
-    return refusal;
-  return Update(request.body);
 }
 
 Response TiktokStockService::Update(const std::string& text) {

@@ -10,43 +10,29 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "rate_limit.h"
-#include "service.h"
+#include "gateway_stock.h"
 
 namespace norvik::sim {
 
 class TokenService;
 
-class TiktokStockService : public Service {
+class TiktokStockService : public GatewayStockService {
  public:
-  static constexpr std::string_view kPath = "/zivazivu/index.php/produto/atualizar_estoque";
-
   // tokens must outlive the service's use.
   explicit TiktokStockService(const TokenService& tokens);
 
-  // A gateway account whose stock requests are TikTok Shop's.
-  void AddAccount(const std::string& client_id);
   void SetProduct(uint64_t product_id, const std::vector<std::string>& sku_ids);
   // The last stock accepted for the SKU; none when nothing was accepted.
   std::optional<long long> LastStock(uint64_t product_id, const std::string& sku_id) const;
-  // The next `times` requests are refused with 429 (see RateLimit).
-  void LimitRate(int times, int retry_after_seconds) { limit_.Set(times, retry_after_seconds); }
-
-  std::optional<Response> Handle(const RecordedRequest& request) override;
 
  private:
-  Response Update(const std::string& body);
+  Response Update(const std::string& body) override;
 
-  const TokenService& tokens_;
   mutable std::mutex lock_;
-  std::set<std::string> accounts_;
   std::map<uint64_t, std::map<std::string, std::optional<long long>>> products_;
-  RateLimit limit_;
 };
 
 }  // namespace norvik::sim

@@ -61,6 +61,32 @@ void TIntegracao::BlocoVariacaoSemId(const TRegProd& vProd, const TRegVariacoes&
                        "Erro       : IDEcommerce da Variação não encontrado."});
 }
 
+bool TIntegracao::IniciarPublicacao(const QString& pCabecalho, QString (TIntegracao::*pToken)()) {
+  AddLogThread(pCabecalho);
+  try {
+    (this->*pToken)();
+    return true;
+  } catch (const Erro&) {
+    return false;
+  }
+}
+
+std::optional<TIntegracao::TRespostaEstoque> TIntegracao::PostarEstoque(
+    QByteArray pCorpo, const QString& pMarketplace, const QString& pIdentificador) {
+  TRespostaEstoque resposta;
+  try {
+    resposta.Resp = HttpRequestAPI(THttpRequestMethod::hmPost,
+                                   getURLParamsAPI("produto/atualizar_estoque"), pCorpo);
+  } catch (const std::exception& e) {
+    LogErro("Atualizar Estoque", pIdentificador, "Falha ao enviar o estoque: " + MessageOf(e));
+    return std::nullopt;
+  }
+  auto json = RespostaEstoque(resposta.Resp, pMarketplace, pIdentificador);
+  if (!json) return std::nullopt;
+  resposta.Json = std::move(*json);
+  return resposta;
+}
+
 std::optional<ordered_json> TIntegracao::RespostaEstoque(const THttpResp& resp,
                                                          const QString& pMarketplace,
                                                          const QString& pIdentificador) {
@@ -78,9 +104,10 @@ std::optional<ordered_json> TIntegracao::RespostaEstoque(const THttpResp& resp,
   return std::nullopt;
 }
 
-bool TIntegracao::EstoqueAceito(int pIntegrador, const THttpResp& resp,
-                                const ordered_json& pResposta, const TRegProd& vProd) {
-  const TEnvelope envelope = LerEnvelope(pIntegrador, pResposta);
+bool TIntegracao::EstoqueAceito(int pIntegrador, const TRespostaEstoque& pResposta,
+                                const TRegProd& vProd) {
+  const THttpResp& resp = pResposta.Resp;
+  const TEnvelope envelope = LerEnvelope(pIntegrador, pResposta.Json);
   if (envelope.Aceito && resp.StatusCode < 400) return true;
   const QString erro = !envelope.Erro.isEmpty()
                            ? envelope.Erro

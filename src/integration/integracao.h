@@ -292,16 +292,29 @@ class TIntegracao {
   void BlocoEstoque(const TRegProd& vProd, const QStringList& pLinhas);
   // The block of a variation without marketplace id.
   void BlocoVariacaoSemId(const TRegProd& vProd, const TRegVariacoes& pVariacao);
+  // A publisher's start: its header line in the text log and a valid token
+  // of its marketplace; false when there is none (the token request logged
+  // why) and nothing can be published.
+  bool IniciarPublicacao(const QString& pCabecalho, QString (TIntegracao::*pToken)());
   // The reply as a JSON object; otherwise an error entry of pIdentificador
   // naming the marketplace, the status and the start of the reply.
   std::optional<ordered_json> RespostaEstoque(const THttpResp& resp, const QString& pMarketplace,
                                               const QString& pIdentificador);
+  // A gateway stock reply with its JSON object.
+  struct TRespostaEstoque {
+    THttpResp Resp;
+    ordered_json Json;
+  };
+  // POSTs a stock body to the gateway's "produto/atualizar_estoque"; none
+  // when the request failed or the reply is no JSON object (both logged as
+  // errors of pIdentificador).
+  std::optional<TRespostaEstoque> PostarEstoque(QByteArray pCorpo, const QString& pMarketplace,
+                                                const QString& pIdentificador);
   // Whether the gateway accepted a Shein or TikTok Shop stock update (its
   // envelope: Shein's "msg" "OK", TikTok Shop's "message" "Success"); a
   // refusal gets its text-log block and the error entry of the entry's
   // product and standardisation.
-  bool EstoqueAceito(int pIntegrador, const THttpResp& resp, const ordered_json& pResposta,
-                     const TRegProd& vProd);
+  bool EstoqueAceito(int pIntegrador, const TRespostaEstoque& pResposta, const TRegProd& vProd);
   // The stock-update log rows of the variations a marketplace accepted.
   void RegistrarPublicados(const QSqlDatabase& pConexao, int pIdLog,
                            const TListaEstoqueVariacoes& pAceitos);

@@ -26,12 +26,7 @@ THttpResp TIntegracao::AtualizaEstoqueVariacaoML(const QString& IdECommerceProdu
 
 void TIntegracao::AtualizarEstoqueML(const QSqlDatabase& pConexao, const TRegProd& vProd,
                                      int pIdLog) {
-  AddLogThread("Atualizar Estoque ML");
-  try {
-    getTokenML();
-  } catch (const Erro&) {
-    return;  // logged by the token request; nothing is published without one
-  }
+  if (!IniciarPublicacao("Atualizar Estoque ML", &TIntegracao::getTokenML)) return;
   if (vProd.IdECommerce.isEmpty()) {
     AddLogThread("Atualizar Estoque - IDEcommerce não encontrado");
     BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});

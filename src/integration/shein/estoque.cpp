@@ -10,12 +10,7 @@ const QString kOperacao = QStringLiteral("Atualizar Estoque");
 
 void TIntegracao::AtualizarEstoqueShein(const QSqlDatabase& pConexao, const TRegProd& vProd,
                                         int pIdLog) {
-  AddLogThread("Atualizar Estoque Shein");
-  try {
-    getTokenShein();
-  } catch (const Erro&) {
-    return;  // logged by the token request; nothing is published without one
-  }
+  if (!IniciarPublicacao("Atualizar Estoque Shein", &TIntegracao::getTokenShein)) return;
   const QString produto = vProd.CodProduto + " / " + vProd.CodPadronizacao;
   if (vProd.IdECommerce.isEmpty()) {
     BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});
@@ -33,21 +28,11 @@ void TIntegracao::AtualizarEstoqueShein(const QSqlDatabase& pConexao, const TReg
   for (const TEstoqueVariacao& estoque : enviados)
     skus.push_back({{"skuCode", estoque.IdECommerce.toStdString()},
                     {"changeInventoryQuantity", estoque.Qtde}});
-  QByteArray corpo =
+  const QByteArray corpo =
       QByteArray::fromStdString(ordered_json{{"updateSkuInventoryQuantityRequests", skus}}.dump());
 
-  THttpResp resp;
-  try {
-    resp = HttpRequestAPI(THttpRequestMethod::hmPost, getURLParamsAPI("produto/atualizar_estoque"),
-                          corpo);
-  } catch (const std::exception& e) {
-    LogErro(kOperacao, vProd.IdECommerce, "Falha ao enviar o estoque: " + MessageOf(e));
-    return;
-  }
-  const std::optional<ordered_json> resposta =
-      RespostaEstoque(resp, QStringLiteral("da Shein"), vProd.IdECommerce);
-  if (!resposta) return;
-  if (!EstoqueAceito(itShein, resp, *resposta, vProd)) return;
+  const auto resposta = PostarEstoque(corpo, QStringLiteral("da Shein"), vProd.IdECommerce);
+  if (!resposta || !EstoqueAceito(itShein, *resposta, vProd)) return;
   RegistrarPublicados(pConexao, pIdLog, enviados);
   AddLog(kOperacao, produto, "I", "Estoque Atualizado");
 }

@@ -16,12 +16,7 @@ const QString kOperacao = QStringLiteral("Atualizar Estoque");
 
 void TIntegracao::AtualizarEstoqueShopee(const QSqlDatabase& pConexao, const TRegProd& vProd,
                                          int pIdLog) {
-  AddLogThread("Atualizar Estoque Shopee");
-  try {
-    getTokenShopee();
-  } catch (const Erro&) {
-    return;  // logged by the token request; nothing is published without one
-  }
+  if (!IniciarPublicacao("Atualizar Estoque Shopee", &TIntegracao::getTokenShopee)) return;
   if (vProd.IdECommerce.isEmpty()) {
     AddLogThread("Atualizar Estoque - IDEcommerce não encontrado");
     BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});
@@ -58,20 +53,12 @@ void TIntegracao::AtualizarEstoqueShopee(const QSqlDatabase& pConexao, const TRe
   }
   if (enviados.empty()) return;
 
-  QByteArray corpo =
-      QByteArray::fromStdString(ordered_json{{"item_id", *itemId}, {"stock_list", lista}}.dump());
-  THttpResp resp;
-  try {
-    resp = HttpRequestAPI(THttpRequestMethod::hmPost, getURLParamsAPI("produto/atualizar_estoque"),
-                          corpo);
-  } catch (const std::exception& e) {
-    LogErro(kOperacao, vProd.IdECommerce, "Falha ao enviar o estoque: " + MessageOf(e));
-    return;
-  }
-  const std::optional<ordered_json> resposta =
-      RespostaEstoque(resp, QStringLiteral("da Shopee"), vProd.IdECommerce);
+  const auto resposta = PostarEstoque(
+      QByteArray::fromStdString(ordered_json{{"item_id", *itemId}, {"stock_list", lista}}.dump()),
+      QStringLiteral("da Shopee"), vProd.IdECommerce);
   if (!resposta) return;
-  const QString mensagem = JsonStrOr(*resposta, "message");
+  const THttpResp& resp = resposta->Resp;
+  const QString mensagem = JsonStrOr(resposta->Json, "message");
   if (!mensagem.isEmpty()) {
     AddLogThread("Atualizar Estoque - Fim");
     AddLogThread("");
@@ -96,7 +83,7 @@ void TIntegracao::AtualizarEstoqueShopee(const QSqlDatabase& pConexao, const TRe
   }
   // Models Shopee lists as failed keep their old stock.
   QStringList falhas;
-  if (const ordered_json* falhou = JsonFind(*resposta, "response.failure_list");
+  if (const ordered_json* falhou = JsonFind(resposta->Json, "response.failure_list");
       falhou && falhou->is_array())
     for (const ordered_json& falha : *falhou) {
       const QString model = JsonStrOr(falha, "model_id");

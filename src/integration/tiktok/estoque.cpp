@@ -10,12 +10,7 @@ const QString kOperacao = QStringLiteral("Atualizar Estoque");
 
 void TIntegracao::AtualizarEstoqueTiktok(const QSqlDatabase& pConexao, const TRegProd& vProd,
                                          int pIdLog) {
-  AddLogThread("Atualizar Estoque Tiktok");
-  try {
-    getTokenTiktok();
-  } catch (const Erro&) {
-    return;  // logged by the token request; nothing is published without one
-  }
+  if (!IniciarPublicacao("Atualizar Estoque Tiktok", &TIntegracao::getTokenTiktok)) return;
   const QString produto = vProd.CodProduto + " / " + vProd.CodPadronizacao;
   if (vProd.IdECommerce.isEmpty()) {
     BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});
@@ -39,21 +34,11 @@ void TIntegracao::AtualizarEstoqueTiktok(const QSqlDatabase& pConexao, const TRe
   for (const TEstoqueVariacao& estoque : enviados)
     skus.push_back({{"id", estoque.IdECommerce.toStdString()},
                     {"inventory", ordered_json::array({{{"quantity", estoque.Qtde}}})}});
-  QByteArray corpo =
+  const QByteArray corpo =
       QByteArray::fromStdString(ordered_json{{"produto_id", *produtoId}, {"skus", skus}}.dump());
 
-  THttpResp resp;
-  try {
-    resp = HttpRequestAPI(THttpRequestMethod::hmPost, getURLParamsAPI("produto/atualizar_estoque"),
-                          corpo);
-  } catch (const std::exception& e) {
-    LogErro(kOperacao, vProd.IdECommerce, "Falha ao enviar o estoque: " + MessageOf(e));
-    return;
-  }
-  const std::optional<ordered_json> resposta =
-      RespostaEstoque(resp, QStringLiteral("da TikTok Shop"), vProd.IdECommerce);
-  if (!resposta) return;
-  if (!EstoqueAceito(itTiktok, resp, *resposta, vProd)) return;
+  const auto resposta = PostarEstoque(corpo, QStringLiteral("da TikTok Shop"), vProd.IdECommerce);
+  if (!resposta || !EstoqueAceito(itTiktok, *resposta, vProd)) return;
   RegistrarPublicados(pConexao, pIdLog, enviados);
   AddLog(kOperacao, produto, "I", "Estoque Atualizado");
 }
