@@ -7,9 +7,9 @@
 #include <QRegularExpression>
 
 #include "ml_estoque.h"
+#include "publicacao_fixture.h"
 #include "shein_estoque.h"
 #include "shopee_estoque.h"
-#include "support/simulated_engine.h"
 #include "tiktok_estoque.h"
 
 using namespace norvik;
@@ -21,22 +21,15 @@ constexpr const char* kMl = "/ml/items/MLB3001001001";
 constexpr uint64_t kTiktokProduto = 1729382256910270465ULL;
 constexpr const char* kTiktokSku = "1729382256910336001";
 
-class PublicacaoGrupo : public test::SimulatedEngine {
+class PublicacaoGrupo : public test::PublicacaoDemo {
  protected:
   std::shared_ptr<sim::MercadoLivreStockService> ml;
   std::shared_ptr<sim::ShopeeStockService> shopee;
   std::shared_ptr<sim::SheinStockService> shein;
   std::shared_ptr<sim::TiktokStockService> tiktok;
-  TListaRegProd lista;
 
   void SetUp() override {
-    SimulatedEngine::SetUp();
-    engine->FConnection = db = {};
-    CloseConnection(ErpConnections::kConZPX);
-    test::CopyDemoErpDatabase(dir.file("demo.fdb"));
-    db = test::OpenEmbedded(ErpConnections::kConZPX, dir.file("demo.fdb"));
-    engine->FConnection = db;
-    SetParametroMP("ESTOQUE_UNIFICADO", "S");
+    PublicacaoDemo::SetUp();
     WriteSettings(true, "[HTTP]\nREPETICOES_429=2\nESPERA_MAXIMA_429=1\n");
     // Shein and TikTok Shop list the stock item too, with increments that
     // tell the profiles' quantities apart (10 in stock).
@@ -76,40 +69,11 @@ class PublicacaoGrupo : public test::SimulatedEngine {
     engine->SetPerfilIntegracao(3);
     ASSERT_TRUE(engine->GetPerfilValido());
     engine->getTokenShopee();
-    engine->AdicionarProdutoLista(db, lista, "180000000036");
+    Vendido("180000000036");
     ASSERT_EQ(lista.size(), 1u);
   }
 
-  void TearDown() override {
-    test::DrainMainThread();
-    SimulatedEngine::TearDown();
-  }
-
-  void Publicar() { engine->AtualizarEstoqueUnificado(db, lista, "GRAVAR_PEDIDOS_SHOPEE"); }
-
-  QStringList Linhas(const QString& sql) {
-    QSqlQuery q = ExecSql(db, sql);
-    QStringList out;
-    while (q.next()) {
-      QStringList cols;
-      for (int i = 0; i < q.record().count(); ++i) cols << q.value(i).toString().trimmed();
-      out << cols.join('|');
-    }
-    return out;
-  }
-  // Log id, stock item, quantity and profile of every published variation.
-  QStringList Publicados() {
-    return Linhas(
-        "SELECT ID_LOG_LI, ID_PROD_ITEM_ESTOQUE_LI, QTDE_LI, ID_PERFIL_LI FROM "
-        "LOG_ATUALIZ_ESTOQUE_MP_ITENS ORDER BY ID_LOG_LI, ID_PERFIL_LI");
-  }
-  std::vector<std::string> Corpos(const char* path) {
-    std::vector<std::string> out;
-    for (const auto& r : sim->RequestsTo(path)) out.push_back(r.body);
-    return out;
-  }
   QStringList Atualizados() { return Entries().filter("|I|Estoque Atualizado"); }
-  QStringList Erros() { return Entries().filter("|E|"); }
   void Limpar() {
     sim->Reset();
     test::DrainMainThread();
