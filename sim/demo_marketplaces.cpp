@@ -9,9 +9,12 @@
 
 #include "access_checks.h"
 #include "devolucoes.h"
+#include "ml_estoque.h"
+#include "shein_estoque.h"
 #include "shopee_estoque.h"
 #include "shopee_pedidos.h"
 #include "simulator.h"
+#include "tiktok_estoque.h"
 #include "token_service.h"
 
 namespace norvik::sim {
@@ -913,6 +916,23 @@ std::string DemoClientSecret(std::string_view marketplace) {
   return "demo-" + std::string(marketplace) + "-secret";
 }
 
+namespace {
+// The stock operations of Mercado Livre (the demo database's listing), Shein and TikTok Shop
+// (their accounts' requests taken before Shopee's on the same gateway path).
+void AddDemoStock(Simulator& sim) {
+  auto ml = std::make_shared<MercadoLivreStockService>();
+  ml->SetItem("MLB3001001001", {"175000000034", "175000000035", "175000000036", "175000000037",
+                                "175000000038", "175000000039"});
+  sim.AddService(std::string(MercadoLivreStockService::kPrefix), ml);
+  auto shein = std::make_shared<SheinStockService>(sim.Tokens());
+  shein->AddAccount(DemoClientId("shein"));
+  sim.AddService(std::string(SheinStockService::kPath), shein);
+  auto tiktok = std::make_shared<TiktokStockService>(sim.Tokens());
+  tiktok->AddAccount(DemoClientId("tiktok"));
+  sim.AddService(std::string(TiktokStockService::kPath), tiktok);
+}
+}  // namespace
+
 void AddDemoMarketplaces(Simulator& sim) {
   auto gateway = std::make_shared<GatewayOrderService>(sim.Tokens());
   for (const std::string& marketplace : DemoMarketplaceNames()) {
@@ -943,6 +963,7 @@ void AddDemoMarketplaces(Simulator& sim) {
   sim.AddService(std::string(MercadoLivreDemoService::kPrefix),
                  std::make_shared<MercadoLivreDemoService>());
   sim.AddService(std::string(SkyHubDemoService::kPrefix), std::make_shared<SkyHubDemoService>());
+  AddDemoStock(sim);
 }
 
 }  // namespace norvik::sim

@@ -148,6 +148,10 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
   curl_off_t length = -1;
   if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
     result.contentLength = length;
+  curl_header* retryAfter = nullptr;
+  if (curl_easy_header(curl, "Retry-After", 0, CURLH_HEADER, -1, &retryAfter) == CURLHE_OK &&
+      retryAfter && retryAfter->value)
+    result.retryAfter = QByteArray(retryAfter->value).trimmed();
   return result;
 }
 

@@ -1,14 +1,138 @@
 // Unified stock publishing shared by the marketplaces: the changed-product
-// list of a batch, the update list of one profile and the pass over the
-// profiles of the group.
+// list of a batch, the update list of one profile, the pass over the
+// profiles of the group and what every publisher does alike.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
+#include "common/error.h"
 #include "erp/anuncios.h"
+#include "erp/estoque_sql.h"
 #include "erp/log_estoque.h"
+#include "integration/gateway/envelope.h"
 #include "integration/integracao.h"
 
 namespace norvik {
+
+std::optional<quint64> IdNumerico(const QString& id) {
+  bool ok = false;
+  const quint64 numero = id.toULongLong(&ok);
+  if (!ok || id != QString::number(numero)) return std::nullopt;
+  return numero;
+}
+
+int QtdeInteira(double qtde) {
+  return static_cast<int>(std::nearbyint(qtde));
+}
+
+TListaEstoqueVariacoes TIntegracao::EstoquesVariacoes(
+    const QSqlDatabase& pConexao, const TRegProd& vProd, const QString& pRotuloSaldo,
+    const std::function<void(const TRegVariacoes&)>& pSemId) {
+  TListaEstoqueVariacoes estoques;
+  for (const TRegVariacoes& variacao : vProd.ListaVariacoes) {
+    AddLogThread("Atualizar Estoque - Variacao: " + variacao.IdECommerce);
+    if (variacao.IdECommerce.isEmpty()) {
+      pSemId(variacao);
+      continue;
+    }
+    try {
+      const int qtde =
+          QtdeInteira(QtdeEstoqueUnificado(pConexao, FProdEstoqueMov, variacao.IdProdItemEstoque,
+                                           FGrupo, FPerfilIntegracao, vProd.IdECommerce));
+      AddLogThread(pRotuloSaldo + QString::number(qtde));
+      estoques.push_back({variacao.IdECommerce, variacao.IdProdItemEstoque, qtde});
+    } catch (const Erro& e) {
+      LogErro("Atualizar Estoque", vProd.IdECommerce + " / " + variacao.IdECommerce, MessageOf(e));
+    }
+  }
+  return estoques;
+}
+
+void TIntegracao::BlocoEstoque(const TRegProd& vProd, const QStringList& pLinhas) {
+  AddLogThread("");
+  AddLogThread("Atualização de Estoque");
+  AddLogThread("Produto    : " + vProd.CodProduto);
+  AddLogThread("Padroniz.  : " + vProd.CodPadronizacao);
+  for (const QString& linha : pLinhas) AddLogThread(linha);
+}
+
+void TIntegracao::BlocoVariacaoSemId(const TRegProd& vProd, const TRegVariacoes& pVariacao) {
+  BlocoEstoque(vProd, {"ID Estoque : " + QString::number(pVariacao.IdProdItemEstoque),
+                       "Erro       : IDEcommerce da Variação não encontrado."});
+}
+
+bool TIntegracao::IniciarPublicacao(const QString& pCabecalho, QString (TIntegracao::*pToken)()) {
+  AddLogThread(pCabecalho);
+  try {
+    (this->*pToken)();
+    return true;
+  } catch (const Erro&) {
+    return false;
+  }
+}
+
+std::optional<TIntegracao::TRespostaEstoque> TIntegracao::PostarEstoque(
+    QByteArray pCorpo, const QString& pMarketplace, const QString& pIdentificador) {
+  TRespostaEstoque resposta;
+  try {
+    resposta.Resp = HttpRequestAPI(THttpRequestMethod::hmPost,
+                                   getURLParamsAPI("produto/atualizar_estoque"), pCorpo);
+  } catch (const std::exception& e) {
+    LogErro("Atualizar Estoque", pIdentificador, "Falha ao enviar o estoque: " + MessageOf(e));
+    return std::nullopt;
+  }
+  auto json = RespostaEstoque(resposta.Resp, pMarketplace, pIdentificador);
+  if (!json) return std::nullopt;
+  resposta.Json = std::move(*json);
+  return resposta;
+}
+
+std::optional<ordered_json> TIntegracao::RespostaEstoque(const THttpResp& resp,
+                                                         const QString& pMarketplace,
+                                                         const QString& pIdentificador) {
+  ordered_json resposta;
+  try {
+    resposta = ParseJson(resp.RespStr);
+  } catch (const Erro&) {
+  }
+  if (resposta.is_object()) return resposta;
+  LogErro("Atualizar Estoque", pIdentificador,
+          QStringLiteral("Resposta inválida %1 (HTTP %2): %3")
+              .arg(pMarketplace)
+              .arg(resp.StatusCode)
+              .arg(resp.RespStr.left(200)));
+  return std::nullopt;
+}
+
+bool TIntegracao::EstoqueAceito(int pIntegrador, const TRespostaEstoque& pResposta,
+                                const TRegProd& vProd) {
+  const THttpResp& resp = pResposta.Resp;
+  const TEnvelope envelope = LerEnvelope(pIntegrador, pResposta.Json);
+  if (envelope.Aceito && resp.StatusCode < 400) return true;
+  const QString erro = !envelope.Erro.isEmpty()
+                           ? envelope.Erro
+                           : QStringLiteral("%1 recusou o estoque (HTTP %2): %3")
+                                 .arg(pIntegrador == itShein ? QStringLiteral("Shein")
+                                                             : QStringLiteral("TikTok Shop"))
+                                 .arg(resp.StatusCode)
+                                 .arg(resp.RespStr.left(200));
+  AddLogThread("");
+  AddLogThread("Atualização de Estoque");
+  AddLogThread("Produto    : " + vProd.SKU);
+  AddLogThread("Resposta   : ");
+  AddLogThread("Cód. Status: ");
+  AddLogThread("Cód. Erro  : ");
+  AddLogThread("Erro       : " + erro);
+  AddLog("Atualizar Estoque", vProd.CodProduto + " / " + vProd.CodPadronizacao, "E", erro);
+  return false;
+}
+
+void TIntegracao::RegistrarPublicados(const QSqlDatabase& pConexao, int pIdLog,
+                                      const TListaEstoqueVariacoes& pAceitos) {
+  for (const TEstoqueVariacao& aceito : pAceitos)
+    InsereItensLogAtualizacaoEstoque(pIdLog, aceito.IdProdItemEstoque, aceito.Qtde,
+                                     FPerfilIntegracao, pConexao);
+}
 
 void TIntegracao::AdicionarProdutoLista(const QSqlDatabase& pConexao, TListaRegProd& pLista,
                                         const QString& pModelID) {

@@ -19,14 +19,21 @@ QString Required(const char* section, const char* key, const QString& what) {
   return value;
 }
 
-int LimiteMs(const char* key, int defaultSeconds) {
-  const QString text = Setting("HTTP", key, QByteArray::number(defaultSeconds).constData());
+// A whole number of [HTTP] from minimo to a day's seconds.
+int Inteiro(const char* key, int padrao, int minimo, const QString& unidade) {
+  const QString text = Setting("HTTP", key, QByteArray::number(padrao).constData());
   bool ok = false;
-  const int seconds = text.toInt(&ok);
-  if (!ok || seconds <= 0 || seconds > 24 * 3600)
+  const int valor = text.toInt(&ok);
+  if (!ok || valor < minimo || valor > 24 * 3600)
     throw Erro("Valor inválido em [HTTP] " + QString::fromLatin1(key) + " de NorvikMonitor.ini: '" +
-               text + "' (segundos, número inteiro maior que zero).");
-  return seconds * 1000;
+               text + "' (" + unidade + ", número inteiro " +
+               (minimo > 0 ? QStringLiteral("maior que zero") : QStringLiteral("não negativo")) +
+               ").");
+  return valor;
+}
+
+int LimiteMs(const char* key, int defaultSeconds) {
+  return Inteiro(key, defaultSeconds, 1, QStringLiteral("segundos")) * 1000;
 }
 }  // namespace
 
@@ -54,6 +61,15 @@ QString SkyHubAccountManagerKey() {
 void AplicarLimites(HttpRequest& request) {
   request.connectTimeoutMs = LimiteMs("LIMITE_CONEXAO", 30);
   request.totalTimeoutMs = LimiteMs("LIMITE_TOTAL", 300);
+}
+
+TLimiteRequisicoes LimiteRequisicoes() {
+  TLimiteRequisicoes limite;
+  limite.Repeticoes = Inteiro("REPETICOES_429", limite.Repeticoes, 0, QStringLiteral("repetições"));
+  limite.EsperaMaximaMs =
+      Inteiro("ESPERA_MAXIMA_429", limite.EsperaMaximaMs / 1000, 0, QStringLiteral("segundos")) *
+      1000;
+  return limite;
 }
 
 }  // namespace norvik

@@ -27,4 +27,15 @@ QString SkyHubAccountManagerKey();
 // a whole number of seconds above zero.
 void AplicarLimites(HttpRequest& request);
 
+// How a reply of 429 (too many requests) is waited out: the request is sent
+// again up to [HTTP] REPETICOES_429 times (default 3), each time after the
+// reply's Retry-After, never longer than [HTTP] ESPERA_MAXIMA_429 seconds
+// (default 60). Raises Erro on a value that is not a whole number of seconds
+// (or of repetitions) from 0 to a day.
+struct TLimiteRequisicoes {
+  int Repeticoes = 3;
+  int EsperaMaximaMs = 60 * 1000;
+};
+TLimiteRequisicoes LimiteRequisicoes();
+
 }  // namespace norvik

@@ -120,6 +120,22 @@ struct TRegProd {
 // Entries in insertion order, never removed.
 using TListaRegProd = std::vector<TRegProd>;
 
+// A variation on its way to a marketplace: its id there (as text), its stock
+// item and the whole units offered, the figure sent and logged alike.
+struct TEstoqueVariacao {
+  QString IdECommerce;
+  int IdProdItemEstoque = 0;
+  int Qtde = 0;
+};
+using TListaEstoqueVariacoes = std::vector<TEstoqueVariacao>;
+
+// A marketplace id written as a JSON number (Shopee item and model ids,
+// TikTok Shop product ids): the whole number the text holds, read without
+// floating point; none when the text is not exactly a whole number.
+std::optional<quint64> IdNumerico(const QString& id);
+// Stock in whole units: halves go to the even neighbour.
+int QtdeInteira(double qtde);
+
 class TIntegracao {
  public:
   TIntegracao();
@@ -234,7 +250,7 @@ class TIntegracao {
   void DownloadEtiquetaML(const QString& PedidoML, const QString& IdShipping, TDataSet& pQuery);
   void ConsultaDadosNFeML(const QString& IdPack, const QString& IdShipment, TDataSet& pQuery);
 
-  // ---- unified stock publishing (estoque.cpp, shopee/estoque.cpp)
+  // ---- unified stock publishing (estoque.cpp, <marketplace>/estoque.cpp)
   // Adds the profile's listing of an ordered variation to the changed-
   // product list (once per product and standardisation, each variation once).
   void AdicionarProdutoLista(const QSqlDatabase& pConexao, TListaRegProd& pLista,
@@ -257,6 +273,52 @@ class TIntegracao {
   // (integracao_dispatch.cpp).
   void AtualizarEstoqueECommerce(const QSqlDatabase& pConexao, const TRegProd& vProd, int pIdLog);
   void AtualizarEstoqueShopee(const QSqlDatabase& pConexao, const TRegProd& vProd, int pIdLog);
+  // The other publishers (mercadolivre/, shein/, tiktok/estoque.cpp): each
+  // records in the stock-update log only what its marketplace accepted.
+  void AtualizarEstoqueML(const QSqlDatabase& pConexao, const TRegProd& vProd, int pIdLog);
+  void AtualizarEstoqueShein(const QSqlDatabase& pConexao, const TRegProd& vProd, int pIdLog);
+  void AtualizarEstoqueTiktok(const QSqlDatabase& pConexao, const TRegProd& vProd, int pIdLog);
+  // PUT of a listing's variations to Mercado Livre ("/items/" + listing id).
+  THttpResp AtualizaEstoqueVariacaoML(const QString& IdECommerceProduto, const QString& JSonString);
+  // Shared by the publishers (estoque.cpp). The whole units each variation
+  // of the entry offers on the current profile, with the text-log lines
+  // "Atualizar Estoque - Variacao: " and pRotuloSaldo + quantity; a variation
+  // without a marketplace id goes to pSemId and is left out, as is one whose
+  // stock can't be read (logged).
+  TListaEstoqueVariacoes EstoquesVariacoes(const QSqlDatabase& pConexao, const TRegProd& vProd,
+                                           const QString& pRotuloSaldo,
+                                           const std::function<void(const TRegVariacoes&)>& pSemId);
+  // The text-log block of an entry without marketplace id ("Atualização de
+  // Estoque", product, standardisation) followed by pLinhas.
+  void BlocoEstoque(const TRegProd& vProd, const QStringList& pLinhas);
+  // The block of a variation without marketplace id.
+  void BlocoVariacaoSemId(const TRegProd& vProd, const TRegVariacoes& pVariacao);
+  // A publisher's start: its header line in the text log and a valid token
+  // of its marketplace; false when there is none (the token request logged
+  // why) and nothing can be published.
+  bool IniciarPublicacao(const QString& pCabecalho, QString (TIntegracao::*pToken)());
+  // The reply as a JSON object; otherwise an error entry of pIdentificador
+  // naming the marketplace, the status and the start of the reply.
+  std::optional<ordered_json> RespostaEstoque(const THttpResp& resp, const QString& pMarketplace,
+                                              const QString& pIdentificador);
+  // A gateway stock reply with its JSON object.
+  struct TRespostaEstoque {
+    THttpResp Resp;
+    ordered_json Json;
+  };
+  // POSTs a stock body to the gateway's "produto/atualizar_estoque"; none
+  // when the request failed or the reply is no JSON object (both logged as
+  // errors of pIdentificador).
+  std::optional<TRespostaEstoque> PostarEstoque(QByteArray pCorpo, const QString& pMarketplace,
+                                                const QString& pIdentificador);
+  // Whether the gateway accepted a Shein or TikTok Shop stock update (its
+  // envelope: Shein's "msg" "OK", TikTok Shop's "message" "Success"); a
+  // refusal gets its text-log block and the error entry of the entry's
+  // product and standardisation.
+  bool EstoqueAceito(int pIntegrador, const TRespostaEstoque& pResposta, const TRegProd& vProd);
+  // The stock-update log rows of the variations a marketplace accepted.
+  void RegistrarPublicados(const QSqlDatabase& pConexao, int pIdLog,
+                           const TListaEstoqueVariacoes& pAceitos);
   // The gateway's "produto/detalhe" reply for a listing id.
   QString BuscarDadosProdutoShopee(const QString& pListaProd);
   // Stores the listing's status as Shopee reports it.

@@ -84,10 +84,16 @@ void TIntegracao::ImportarPedidosECommerce(TDataSet& pQuery) {
 void TIntegracao::AtualizarEstoqueECommerce(const QSqlDatabase& pConexao, const TRegProd& vProd,
                                             int pIdLog) {
   switch (FIntegrador) {
+    case itMercadoLivre:
+      return AtualizarEstoqueML(pConexao, vProd, pIdLog);
     case itShopee:
       return AtualizarEstoqueShopee(pConexao, vProd, pIdLog);
+    case itShein:
+      return AtualizarEstoqueShein(pConexao, vProd, pIdLog);
+    case itTiktok:
+      return AtualizarEstoqueTiktok(pConexao, vProd, pIdLog);
     default:
-      break;  // SkyHub receives no stock; the other publishers are still to come
+      break;  // SkyHub receives no stock
   }
 }
 void TIntegracao::EnviarNFeECommerce(TDataSet&) {}

@@ -3,8 +3,8 @@
 // that lists the same stock item, published through the simulator's Shopee
 // product operations over HTTPS.
 #include "common/error.h"
+#include "publicacao_fixture.h"
 #include "shopee_estoque.h"
-#include "support/simulated_engine.h"
 
 using namespace norvik;
 
@@ -14,20 +14,12 @@ constexpr const char* kDetalhe = "/zivazivu/index.php/produto/detalhe";
 // SAND-PRETO-36: 10 in branch 1 of the demo group, none elsewhere.
 constexpr int kItem = 3;
 
-class Publicacao : public test::SimulatedEngine {
+class Publicacao : public test::PublicacaoDemo {
  protected:
   std::shared_ptr<sim::ShopeeStockService> shopee;
-  TListaRegProd lista;
 
   void SetUp() override {
-    SimulatedEngine::SetUp();
-    // The demo database in place of the empty one.
-    engine->FConnection = db = {};
-    CloseConnection(ErpConnections::kConZPX);
-    test::CopyDemoErpDatabase(dir.file("demo.fdb"));
-    db = test::OpenEmbedded(ErpConnections::kConZPX, dir.file("demo.fdb"));
-    engine->FConnection = db;
-    SetParametroMP("ESTOQUE_UNIFICADO", "S");
+    PublicacaoDemo::SetUp();
     // The group keeps its two Shopee profiles only.
     Exec("UPDATE E_PERFIL_INTEGRACAO SET STATUS_PI = 'I' WHERE ID_PI IN (1, 2, 4, 5)");
     InsertProfile(6, itShopee,
@@ -57,11 +49,6 @@ class Publicacao : public test::SimulatedEngine {
     sim->AddService(std::string(sim::ShopeeStockService::kPath), shopee);
   }
 
-  void TearDown() override {
-    test::DrainMainThread();  // no entry of this test lands in the next one's store
-    SimulatedEngine::TearDown();
-  }
-
   // The order-saving operation's start: its profile with a valid token.
   void Perfil(int id) {
     engine->SetPerfilIntegracao(id);
@@ -69,36 +56,12 @@ class Publicacao : public test::SimulatedEngine {
     ASSERT_TRUE(engine->EstoqueUnificado());
     engine->getTokenShopee();
   }
-  void Vendido(const QString& variacao) { engine->AdicionarProdutoLista(db, lista, variacao); }
-  void Publicar() { engine->AtualizarEstoqueUnificado(db, lista, "GRAVAR_PEDIDOS_SHOPEE"); }
-
-  QStringList Linhas(const QString& sql) {
-    QSqlQuery q = ExecSql(db, sql);
-    QStringList out;
-    while (q.next()) {
-      QStringList cols;
-      for (int i = 0; i < q.record().count(); ++i) cols << q.value(i).toString().trimmed();
-      out << cols.join('|');
-    }
-    return out;
-  }
   QStringList Passagens() {
     return Linhas(
         "SELECT ID_LE, GRUPO_PERFIL_LE, FUNCAO_CHAMADA_LE FROM LOG_ATUALIZ_ESTOQUE_MP ORDER BY "
         "ID_LE");
   }
-  QStringList Publicados() {
-    return Linhas(
-        "SELECT ID_LOG_LI, ID_PROD_ITEM_ESTOQUE_LI, QTDE_LI, ID_PERFIL_LI FROM "
-        "LOG_ATUALIZ_ESTOQUE_MP_ITENS ORDER BY ID_PERFIL_LI");
-  }
-  std::vector<std::string> Corpos(const char* path) {
-    std::vector<std::string> out;
-    for (const auto& r : sim->RequestsTo(path)) out.push_back(r.body);
-    return out;
-  }
   size_t PedidosDeToken() { return Count(kAuth) + Count(kAccessToken); }
-  QStringList Erros() { return Entries().filter("|E|"); }
 };
 
 TEST_F(Publicacao, OneStockItemOnTwoProfilesOfTheGroup) {

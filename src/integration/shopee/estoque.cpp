@@ -2,14 +2,9 @@
 // listing with the unified quantity of each of its variations, and the
 // listing's status read again ("produto/detalhe") when Shopee calls it
 // abnormal.
-#include <cmath>
-#include <utility>
-#include <vector>
-
 #include "common/error.h"
 #include "config/http_client.h"
 #include "erp/anuncios.h"
-#include "erp/estoque_sql.h"
 #include "erp/log_estoque.h"
 #include "integration/gateway/corpo.h"
 #include "integration/integracao.h"
@@ -17,116 +12,53 @@
 namespace norvik {
 namespace {
 const QString kOperacao = QStringLiteral("Atualizar Estoque");
-
-// Shopee ids are whole numbers written as JSON numbers; they are kept as
-// text until then, so none loses digits on the way.
-std::optional<quint64> IdShopee(const QString& id) {
-  bool ok = false;
-  const quint64 numero = id.toULongLong(&ok);
-  if (!ok || id != QString::number(numero)) return std::nullopt;
-  return numero;
-}
-
-// A whole quantity as an integer, a fraction as it is.
-ordered_json QtdeJson(double qtde) {
-  if (qtde == std::floor(qtde) && std::fabs(qtde) < 1e15) return static_cast<qint64>(qtde);
-  return qtde;
-}
-
-// A variation Shopee accepted, for the stock-update log.
-struct TPublicado {
-  quint64 ModelId = 0;
-  int IdProdItemEstoque = 0;
-  int Qtde = 0;
-};
 }  // namespace
 
 void TIntegracao::AtualizarEstoqueShopee(const QSqlDatabase& pConexao, const TRegProd& vProd,
                                          int pIdLog) {
-  AddLogThread("Atualizar Estoque Shopee");
-  try {
-    getTokenShopee();
-  } catch (const Erro&) {
-    return;  // logged by the token request; nothing is published without one
-  }
-  auto blocoErro = [&](const QStringList& linhas) {
-    AddLogThread("");
-    AddLogThread("Atualização de Estoque");
-    AddLogThread("Produto    : " + vProd.CodProduto);
-    AddLogThread("Padroniz.  : " + vProd.CodPadronizacao);
-    for (const QString& linha : linhas) AddLogThread(linha);
-  };
+  if (!IniciarPublicacao("Atualizar Estoque Shopee", &TIntegracao::getTokenShopee)) return;
   if (vProd.IdECommerce.isEmpty()) {
     AddLogThread("Atualizar Estoque - IDEcommerce não encontrado");
-    blocoErro({"Erro       : IDEcommerce não encontrado."});
+    BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});
     AddLog(kOperacao, vProd.CodProduto, "E", "IDEcommerce não encontrado");
     return;
   }
-  const auto itemId = IdShopee(vProd.IdECommerce);
+  // Shopee ids are whole numbers written as JSON numbers; they are kept as
+  // text until then, so none loses digits on the way.
+  const auto itemId = IdNumerico(vProd.IdECommerce);
   if (!itemId) {
     LogErro(kOperacao, vProd.IdECommerce, "IDEcommerce inválido: " + vProd.IdECommerce);
     return;
   }
   AddLogThread("Atualizar Estoque - Produto: " + vProd.IdECommerce);
 
-  ordered_json estoques = ordered_json::array();
-  std::vector<TPublicado> enviados;
-  for (const TRegVariacoes& variacao : vProd.ListaVariacoes) {
-    AddLogThread("Atualizar Estoque - Variacao: " + variacao.IdECommerce);
-    const QString identificador = vProd.IdECommerce + " / " + variacao.IdECommerce;
-    if (variacao.IdECommerce.isEmpty()) {
-      AddLogThread("Atualizar Estoque - IDEcommerce da Variação não encontrado");
-      AddLog(kOperacao, identificador, "E", "IDEcommerce da Variação não encontrado");
-      blocoErro({"ID Estoque : " + QString::number(variacao.IdProdItemEstoque),
-                 "Erro       : IDEcommerce da Variação não encontrado."});
-      continue;
-    }
-    const auto modelId = IdShopee(variacao.IdECommerce);
+  const TListaEstoqueVariacoes estoques = EstoquesVariacoes(
+      pConexao, vProd, "Atualizar Estoque - Saldo Estoque: ", [&](const TRegVariacoes& variacao) {
+        AddLogThread("Atualizar Estoque - IDEcommerce da Variação não encontrado");
+        AddLog(kOperacao, vProd.IdECommerce + " / ", "E", "IDEcommerce da Variação não encontrado");
+        BlocoVariacaoSemId(vProd, variacao);
+      });
+  ordered_json lista = ordered_json::array();
+  TListaEstoqueVariacoes enviados;
+  for (const TEstoqueVariacao& estoque : estoques) {
+    const auto modelId = IdNumerico(estoque.IdECommerce);
     if (!modelId) {
-      LogErro(kOperacao, identificador,
-              "IDEcommerce da Variação inválido: " + variacao.IdECommerce);
+      LogErro(kOperacao, vProd.IdECommerce + " / " + estoque.IdECommerce,
+              "IDEcommerce da Variação inválido: " + estoque.IdECommerce);
       continue;
     }
-    double qtde = 0;
-    try {
-      qtde = QtdeEstoqueUnificado(pConexao, FProdEstoqueMov, variacao.IdProdItemEstoque, FGrupo,
-                                  FPerfilIntegracao, vProd.IdECommerce);
-    } catch (const Erro& e) {
-      LogErro(kOperacao, identificador, MessageOf(e));
-      continue;
-    }
-    AddLogThread("Atualizar Estoque - Saldo Estoque: " + QString::number(qtde));
-    estoques.push_back({{"model_id", *modelId},
-                        {"seller_stock", ordered_json::array({{{"stock", QtdeJson(qtde)}}})}});
-    // Halves go to the even neighbour, as the log has always stored them.
-    enviados.push_back(
-        {*modelId, variacao.IdProdItemEstoque, static_cast<int>(std::nearbyint(qtde))});
+    lista.push_back({{"model_id", *modelId},
+                     {"seller_stock", ordered_json::array({{{"stock", estoque.Qtde}}})}});
+    enviados.push_back(estoque);
   }
   if (enviados.empty()) return;
 
-  QByteArray corpo = QByteArray::fromStdString(
-      ordered_json{{"item_id", *itemId}, {"stock_list", estoques}}.dump());
-  THttpResp resp;
-  try {
-    resp = HttpRequestAPI(THttpRequestMethod::hmPost, getURLParamsAPI("produto/atualizar_estoque"),
-                          corpo);
-  } catch (const std::exception& e) {
-    LogErro(kOperacao, vProd.IdECommerce, "Falha ao enviar o estoque: " + MessageOf(e));
-    return;
-  }
-  ordered_json resposta;
-  try {
-    resposta = ParseJson(resp.RespStr);
-  } catch (const Erro&) {
-  }
-  if (!resposta.is_object()) {
-    LogErro(kOperacao, vProd.IdECommerce,
-            QStringLiteral("Resposta inválida da Shopee (HTTP %1): %2")
-                .arg(resp.StatusCode)
-                .arg(resp.RespStr.left(200)));
-    return;
-  }
-  const QString mensagem = JsonStrOr(resposta, "message");
+  const auto resposta = PostarEstoque(
+      QByteArray::fromStdString(ordered_json{{"item_id", *itemId}, {"stock_list", lista}}.dump()),
+      QStringLiteral("da Shopee"), vProd.IdECommerce);
+  if (!resposta) return;
+  const THttpResp& resp = resposta->Resp;
+  const QString mensagem = JsonStrOr(resposta->Json, "message");
   if (!mensagem.isEmpty()) {
     AddLogThread("Atualizar Estoque - Fim");
     AddLogThread("");
@@ -151,18 +83,18 @@ void TIntegracao::AtualizarEstoqueShopee(const QSqlDatabase& pConexao, const TRe
   }
   // Models Shopee lists as failed keep their old stock.
   QStringList falhas;
-  if (const ordered_json* lista = JsonFind(resposta, "response.failure_list");
-      lista && lista->is_array())
-    for (const ordered_json& falha : *lista) {
+  if (const ordered_json* falhou = JsonFind(resposta->Json, "response.failure_list");
+      falhou && falhou->is_array())
+    for (const ordered_json& falha : *falhou) {
       const QString model = JsonStrOr(falha, "model_id");
       falhas << model;
       LogErro(kOperacao, vProd.IdECommerce + " / " + model,
               "Estoque não atualizado: " + JsonStrOr(falha, "failed_reason"));
     }
-  for (const TPublicado& enviado : enviados)
-    if (!falhas.contains(QString::number(enviado.ModelId)))
-      InsereItensLogAtualizacaoEstoque(pIdLog, enviado.IdProdItemEstoque, enviado.Qtde,
-                                       FPerfilIntegracao, pConexao);
+  TListaEstoqueVariacoes aceitos;
+  for (const TEstoqueVariacao& enviado : enviados)
+    if (!falhas.contains(enviado.IdECommerce)) aceitos.push_back(enviado);
+  RegistrarPublicados(pConexao, pIdLog, aceitos);
   AddLog(kOperacao, vProd.IdECommerce, "I", "Estoque Atualizado");
 }
 
