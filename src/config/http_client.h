@@ -34,7 +34,8 @@ struct HttpRequest {
 struct HttpResult {
   int status = 0;
   QByteArray body;
-  qint64 contentLength = -1; // the announced size; -1 when none was announced QByteArray retryAfter; reply's Retry-After header as sent; empty absent
+  qint64 contentLength = -1;  // the announced size; -1 when none was announced
+  QByteArray retryAfter;      // the reply's Retry-After header as sent; empty when absent
 };
 
 // A transport failure: name resolution, connection, TLS, time-out, a
