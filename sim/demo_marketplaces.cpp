@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "access_checks.h"
+#include "shein_pedidos.h"
 #include "shopee_estoque.h"
 #include "shopee_pedidos.h"
 #include "simulator.h"
+#include "tiktok_pedidos.h"
 #include "token_service.h"
 
 namespace norvik::sim {
@@ -902,6 +904,13 @@ void AddDemoMarketplaces(Simulator& sim) {
   auto shopee = std::make_shared<ShopeeOrderService>(sim.Tokens());
   for (const ShopeeOrder& order : DemoShopeeOrders()) shopee->Put(order);
   sim.AddService("/zivazivu/index.php/", shopee);
+  // Tried before the Shopee details: each takes only the bodies of its own marketplace.
+  auto tiktok = std::make_shared<TiktokOrderService>(sim.Tokens());
+  for (const TiktokOrder& order : DemoTiktokOrders()) tiktok->Put(order);
+  sim.AddService("/zivazivu/index.php/", tiktok);
+  auto shein = std::make_shared<SheinOrderService>(sim.Tokens());
+  for (const SheinOrder& order : DemoSheinOrders()) shein->Put(order);
+  sim.AddService("/zivazivu/index.php/", shein);
   sim.RequireAccess(std::string(MercadoLivreDemoService::kPrefix) + "/",
                     MercadoLivreAccess(sim.Tokens()));
   sim.RequireAccess(std::string(SkyHubDemoService::kPrefix) + "/",

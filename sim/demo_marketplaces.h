@@ -99,7 +99,8 @@ std::string DemoClientSecret(std::string_view marketplace);
 // demo database's Shopee listings), Mercado Livre ("/ml") and SkyHub ("/skyhub") services with the
 // access checks of the last two, adds the demo accounts (the Mercado Livre one with
 // kDemoMlSellerId) and tags the Shopee, Shein and TikTok Shop ones on the gateway listing; the
-// gateway's Shopee order and payment details know the demo's Shopee orders (DemoShopeeOrders).
+// gateway's order details know the demo's Shopee, TikTok Shop and Shein orders (DemoShopeeOrders,
+// DemoTiktokOrders, DemoSheinOrders).
 void AddDemoMarketplaces(Simulator& sim);
 
 }  // namespace norvik::sim

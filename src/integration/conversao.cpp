@@ -75,8 +75,6 @@ void TIntegracao::GravarPedidosECommerce(TDataSet& pQuery) {
   }
 }
 
-void TIntegracao::GravarPedidoShein(TDataSet&, const QString&) {}
-void TIntegracao::GravarPedidoTiktok(TDataSet&, const QString&) {}
 void TIntegracao::GravarPedidoML(TDataSet&, int) {}
 void TIntegracao::GravarPedidoSkyHub(TDataSet&, int) {}
 

@@ -17,83 +17,33 @@
 #include "integration/conversao_pedido.h"
 #include "integration/gateway/corpo.h"
 #include "integration/integracao.h"
+#include "integration/lote_gateway.h"
 #include "platform/codepage.h"
 
 namespace norvik {
 
 namespace {
 
-const QString kOperacao = QStringLiteral("Gravar Pedido");
-const QString kErroBusca = QStringLiteral("Ocorreu um erro ao buscar os dados do pedido. ");
-const QString kNaoEncontrado = QStringLiteral("the order is not found");
+const QString kOperacao = TLoteGateway::kOperacao;
+const QString kErroBusca = TLoteGateway::kErroBusca;
+const QString kNaoEncontrado = TLoteGateway::kNaoEncontrado;
 // NUM_PEDVENDA_PE holds eight characters: "CANCELADO" is stored cut.
-const QString kCancelado = QStringLiteral("CANCELADO");
 const QString kCanceladoGravado = QStringLiteral("CANCELAD");
-const QString kSkuInvalido = QStringLiteral("SKUINV");
 constexpr int kPedidosPorDetalhe = 50;
 
-// A staged order of the batch, as the staging dataset had it and as this
-// batch changed it.
-struct TPedidoLote {
-  int IdPE = 0;
-  QString Status;
-  QString NumPedVenda;
-  QString Documento;
-  QString ConteudoOrig;
-  std::optional<ordered_json> Detalhe;  // the detail read in phase 1
-  bool ComErro = false;
-  QString Mensagem;  // why it is not converted in this batch (first reason)
-};
-
-class TLoteShopee {
+class TLoteShopee : public TLoteGateway {
  public:
-  TLoteShopee(TIntegracao& engine, const TDataSet& pQuery) : e_(engine) {
-    for (int i = 0; i < pQuery.RecordCount(); ++i) {
-      TPedidoLote p;
-      p.IdPE = pQuery.Value(i, "ID_PE").toInt();
-      p.Status = pQuery.Value(i, "STATUS_ECOMMERCE_PE").toString();
-      p.NumPedVenda = pQuery.Value(i, "NUM_PEDVENDA_PE").toString();
-      p.Documento = pQuery.Value(i, "CNPJ_CPF_CLI_PE").toString();
-      p.ConteudoOrig = pQuery.Value(i, "CONTEUDO_ORIG_PE").toString();
-      pedidos_.emplace(pQuery.Value(i, "NUM_PEDIDO_PE").toString(), std::move(p));
-    }
-  }
-
+  using TLoteGateway::TLoteGateway;
   void Detalhar(const QStringList& numeros);
   void Converter(const QString& numero, QStringList& vendidas);
 
  private:
-  TPedidoLote* Localizar(const QString& numero) {
-    auto it = pedidos_.find(numero);
-    return it == pedidos_.end() ? nullptr : &it->second;
-  }
-  static void AdicionarErro(TPedidoLote& p, const QString& erro) {
-    if (p.ComErro) return;
-    p.ComErro = true;
-    p.Mensagem = erro;
-  }
-  // The reply text of a gateway POST, read as the UTF-8 the gateway sends.
-  ordered_json Postar(const QString& caminho, const QString& corpo, bool& json);
   void TratarDetalhe(const ordered_json& d);
   void Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d, const QString& status);
-  void MarcarCancelado(TComandosErp& c, TPedidoLote& p, const QString& numero,
-                       const QString& motivo);
-  // The payment detail stored on the row and its items restaged; the items
-  // of the sales order, or nothing with p.Mensagem set.
-  std::optional<TCabecalhoPedidoVenda> Pagamento(const QString& numero, TPedidoLote& p,
-                                                 std::vector<TItemPedidoVenda>& itens);
-  QString Auditoria(const QString& numero) const {
-    return QString::number(e_.PerfilIntegracao()) + "|" + numero;
-  }
-
-  TIntegracao& e_;
-  std::map<QString, TPedidoLote> pedidos_;
+  // The payment detail stored on the row and its items restaged; the header
+  // of the sales order with p.Itens, or nothing with p.Mensagem set.
+  std::optional<TCabecalhoPedidoVenda> Pagamento(const QString& numero, TPedidoLote& p);
 };
-
-QDateTime UnixUtc(qint64 segundos) {
-  const QDateTime utc = QDateTime::fromSecsSinceEpoch(segundos, Qt::UTC);
-  return QDateTime(utc.date(), utc.time());
-}
 
 QString TextoNoDocumento(const QString& texto, const ordered_json& d, const QString& alternativa) {
   return texto.contains('*') ? JsonStr(d, alternativa) : texto;
@@ -104,30 +54,18 @@ QString DocumentoShopee(const ordered_json& d) {
   return cpf.contains('*') ? "SH" + JsonStr(d, "buyer_user_id") : cpf;
 }
 
-ordered_json TLoteShopee::Postar(const QString& caminho, const QString& corpo, bool& json) {
-  QByteArray stream = corpo.toUtf8();
-  const THttpResp resp =
-      e_.HttpRequestAPI(THttpRequestMethod::hmPost, e_.getURLParamsAPI(caminho), stream);
-  // HttpRequestAPI reads one character per byte; these replies are UTF-8.
-  const QByteArray bytes = ToWin1252(resp.RespStr);
-  ordered_json r =
-      ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-  json = r.is_object();
-  return r;
-}
-
 void TLoteShopee::Detalhar(const QStringList& numeros) {
   try {
     e_.getTokenShopee();
-    bool json = false;
-    const ordered_json r =
-        Postar("pedido/detalhe", CorpoJson({{"orderList", TextoJson(numeros.join(','))}}), json);
-    if (!json) {
+    const std::optional<ordered_json> resposta =
+        Postar("pedido/detalhe", CorpoJson({{"orderList", TextoJson(numeros.join(','))}}));
+    if (!resposta) {
       const QString m =
           QStringLiteral("Erro ao importar o pedido. Não foi possível buscar os dados do pedido.");
       e_.LogErro(kOperacao, "", m);
       throw Erro(m);
     }
+    const ordered_json& r = *resposta;
     if (JsonHas(r, "error_description")) {
       const QString texto = JsonStr(r, "error_description");
       e_.AddLogThread(texto);
@@ -169,10 +107,7 @@ void TLoteShopee::Detalhar(const QStringList& numeros) {
       }
     }
   } catch (const std::exception& ex) {
-    const QString m = kErroBusca + MessageOf(ex);
-    for (const QString& numero : numeros)
-      if (TPedidoLote* p = Localizar(numero)) AdicionarErro(*p, m);
-    e_.LogErro(kOperacao, "", m);
+    FalharDetalhe(numeros, MessageOf(ex));
   }
 }
 
@@ -189,11 +124,8 @@ void TLoteShopee::TratarDetalhe(const ordered_json& d) {
   if (!p) return;
   TTransacao tx(e_.FConnection);
   TComandosErp c(e_.FConnection);
-  if (p->Status != status) {
-    e_.AddLogThread("Atualizar Status");
-    AtualizaStatusPedidoEcommerce(e_.FConnection, e_.PerfilIntegracao(), p->IdPE, status);
-    Auditar(c, Auditoria(numero), "E_PEDIDOS", status, p->Status, "STATUS_ECOMMERCE_PE");
-  }
+  if (p->Status != status) e_.AddLogThread("Atualizar Status");
+  AtualizarStatus(c, *p, numero, status);
   if (status == QLatin1String("UNPAID")) {
     e_.AddLogThread("Pedido sem pagamento.");
     e_.AddLog(kOperacao, numero, "E", "Pedido sem pagamento");
@@ -228,15 +160,6 @@ void TLoteShopee::TratarDetalhe(const ordered_json& d) {
   tx.Commit();
   p->Status = status;
   p->Detalhe = d;
-}
-
-void TLoteShopee::MarcarCancelado(TComandosErp& c, TPedidoLote& p, const QString& numero,
-                                  const QString& motivo) {
-  c.Exec("UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = :M WHERE ID_PE = :ID",
-         {{":M", motivo}, {":ID", p.IdPE}});
-  GravarResultadoPedido(c, p.IdPE, kCanceladoGravado, 0);
-  Auditar(c, Auditoria(numero), "E_PEDIDOS", kCancelado, QString(), "NUM_PEDVENDA_PE");
-  p.NumPedVenda = kCanceladoGravado;
 }
 
 void TLoteShopee::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d,
@@ -303,16 +226,15 @@ void TLoteShopee::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json
   p.ConteudoOrig = conteudo;
 }
 
-std::optional<TCabecalhoPedidoVenda> TLoteShopee::Pagamento(const QString& numero, TPedidoLote& p,
-                                                            std::vector<TItemPedidoVenda>& itens) {
+std::optional<TCabecalhoPedidoVenda> TLoteShopee::Pagamento(const QString& numero, TPedidoLote& p) {
   const ordered_json& d = *p.Detalhe;
   try {
     e_.AddLogThread("OrderEscrow: " + numero);
     e_.getTokenShopee();
-    bool json = false;
-    const ordered_json r =
-        Postar("pagamento/detalhe", CorpoJson({{"pedido", TextoJson(numero)}}), json);
-    if (!json) throw Erro(QStringLiteral("A resposta do pagamento não é um documento JSON."));
+    const std::optional<ordered_json> resposta =
+        Postar("pagamento/detalhe", CorpoJson({{"pedido", TextoJson(numero)}}));
+    if (!resposta) throw Erro(QStringLiteral("A resposta do pagamento não é um documento JSON."));
+    const ordered_json& r = *resposta;
     if (JsonHas(r, "error_description")) {
       const QString texto = JsonStr(r, "error_description");
       e_.LogErro(kOperacao, numero, texto);
@@ -350,6 +272,7 @@ std::optional<TCabecalhoPedidoVenda> TLoteShopee::Pagamento(const QString& numer
          {":ID", p.IdPE}});
     c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", p.IdPE}});
     double descontoItens = 0;
+    std::vector<TItemPedidoVenda>& itens = p.Itens;
     itens.clear();
     for (const ordered_json& i : JsonArray(renda, "items")) {
       TItemPedidoVenda item;
@@ -436,8 +359,7 @@ void TLoteShopee::Converter(const QString& numero, QStringList& vendidas) {
   if (!p) return;
   if (!p->ComErro && !p->Detalhe) AdicionarErro(*p, kErroBusca + "O pedido não veio na resposta.");
   if (!p->ComErro) {
-    std::vector<TItemPedidoVenda> itens;
-    const std::optional<TCabecalhoPedidoVenda> cab = Pagamento(numero, *p, itens);
+    const std::optional<TCabecalhoPedidoVenda> cab = Pagamento(numero, *p);
     if (!cab) {
       // A marketplace that no longer knows the order ends it as cancelled.
       if (p->Mensagem.contains(kNaoEncontrado) && p->NumPedVenda.isEmpty()) {
@@ -453,26 +375,15 @@ void TLoteShopee::Converter(const QString& numero, QStringList& vendidas) {
       return;
     }
     const ordered_json& d = *p->Detalhe;
-    const TConversao r =
-        ConverterPedidoMarketplace(e_, kOperacao, *cab, itens, [&](TComandosErp& c) {
-          const QString documento = DocumentoCliente(p->Documento);
-          const TDadosCliente dados = ClienteShopee(c, d);
-          int cliente = VerificaCliente(c, documento);
-          if (cliente != 0)
-            AtualizarCliente(c, cliente, dados);
-          else
-            cliente = InserirCliente(c, dados);
-          if (cliente == 0) throw Erro(QStringLiteral("Erro ao importar cliente."));
-          return cliente;
-        });
-    if (r.Resultado == TResultadoConversao::Convertido) vendidas << r.Gravado.ProdutosUnificados;
-    if (r.Resultado == TResultadoConversao::SkuInvalido) p->NumPedVenda = kSkuInvalido;
+    GerarPedido(
+        *p, *cab,
+        [&](TComandosErp& c) {
+          return RegistrarCliente(c, DocumentoCliente(p->Documento), ClienteShopee(c, d));
+        },
+        vendidas);
     return;
   }
-  if (p->Mensagem == ErroSkuInvalido().message()) {
-    MarcarResultadoPedido(e_.FConnection, p->IdPE, kSkuInvalido);
-    p->NumPedVenda = kSkuInvalido;
-  }
+  Encerrar(*p);
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include "integration/lote_gateway.h"
+
+#include "common/error.h"
+#include "erp/auditoria.h"
+#include "erp/staging.h"
+#include "erp/transacao.h"
+#include "integration/integracao.h"
+#include "platform/codepage.h"
+
+namespace norvik {
+
+namespace {
+// NUM_PEDVENDA_PE holds eight characters: "CANCELADO" is stored cut.
+const QString kCancelado = QStringLiteral("CANCELADO");
+const QString kCanceladoGravado = QStringLiteral("CANCELAD");
+const QString kSkuInvalido = QStringLiteral("SKUINV");
+}  // namespace
+
+const QString TLoteGateway::kOperacao = QStringLiteral("Gravar Pedido");
+const QString TLoteGateway::kErroBusca =
+    QStringLiteral("Ocorreu um erro ao buscar os dados do pedido. ");
+const QString TLoteGateway::kNaoEncontrado = QStringLiteral("the order is not found");
+
+TLoteGateway::TLoteGateway(TIntegracao& engine, const TDataSet& pQuery) : e_(engine) {
+  for (int i = 0; i < pQuery.RecordCount(); ++i) {
+    TPedidoLote p;
+    p.IdPE = pQuery.Value(i, "ID_PE").toInt();
+    p.Status = pQuery.Value(i, "STATUS_ECOMMERCE_PE").toString();
+    p.NumPedVenda = pQuery.Value(i, "NUM_PEDVENDA_PE").toString();
+    p.Documento = pQuery.Value(i, "CNPJ_CPF_CLI_PE").toString();
+    p.ConteudoOrig = pQuery.Value(i, "CONTEUDO_ORIG_PE").toString();
+    pedidos_.emplace(pQuery.Value(i, "NUM_PEDIDO_PE").toString(), std::move(p));
+  }
+}
+
+TPedidoLote* TLoteGateway::Localizar(const QString& numero) {
+  auto it = pedidos_.find(numero);
+  return it == pedidos_.end() ? nullptr : &it->second;
+}
+
+void TLoteGateway::AdicionarErro(TPedidoLote& p, const QString& erro) {
+  if (p.ComErro) return;
+  p.ComErro = true;
+  p.Mensagem = erro;
+}
+
+void TLoteGateway::FalharDetalhe(const QStringList& numeros, const QString& erro) {
+  const QString m = kErroBusca + erro;
+  for (const QString& numero : numeros)
+    if (TPedidoLote* p = Localizar(numero)) AdicionarErro(*p, m);
+  e_.LogErro(kOperacao, "", m);
+}
+
+std::optional<ordered_json> TLoteGateway::Postar(const QString& caminho, const QString& corpo) {
+  QByteArray stream = corpo.toUtf8();
+  const THttpResp resp =
+      e_.HttpRequestAPI(THttpRequestMethod::hmPost, e_.getURLParamsAPI(caminho), stream);
+  // HttpRequestAPI reads one character per byte; these replies are UTF-8.
+  const QByteArray bytes = ToWin1252(resp.RespStr);
+  ordered_json r =
+      ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+  if (!r.is_object()) return std::nullopt;
+  return r;
+}
+
+void TLoteGateway::AtualizarStatus(TComandosErp& c, TPedidoLote& p, const QString& numero,
+                                   const QString& status) {
+  if (p.Status == status) return;
+  AtualizaStatusPedidoEcommerce(e_.FConnection, e_.PerfilIntegracao(), p.IdPE, status);
+  Auditar(c, Auditoria(numero), "E_PEDIDOS", status, p.Status, "STATUS_ECOMMERCE_PE");
+}
+
+void TLoteGateway::MarcarCancelado(TComandosErp& c, TPedidoLote& p, const QString& numero,
+                                   const QString& motivo) {
+  c.Exec("UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = :M WHERE ID_PE = :ID",
+         {{":M", motivo}, {":ID", p.IdPE}});
+  GravarResultadoPedido(c, p.IdPE, kCanceladoGravado, 0);
+  Auditar(c, Auditoria(numero), "E_PEDIDOS", kCancelado, QString(), "NUM_PEDVENDA_PE");
+  p.NumPedVenda = kCanceladoGravado;
+}
+
+bool TLoteGateway::GerarPedido(TPedidoLote& p, const TCabecalhoPedidoVenda& cab,
+                               const TClientePedido& cliente, QStringList& vendidas) {
+  const TConversao r = ConverterPedidoMarketplace(e_, kOperacao, cab, p.Itens, cliente);
+  if (r.Resultado == TResultadoConversao::SkuInvalido) p.NumPedVenda = kSkuInvalido;
+  if (r.Resultado != TResultadoConversao::Convertido) return false;
+  p.NumPedVenda = r.Gravado.NumPedido;
+  vendidas << r.Gravado.ProdutosUnificados;
+  return true;
+}
+
+void TLoteGateway::Encerrar(TPedidoLote& p) {
+  if (p.Mensagem != ErroSkuInvalido().message()) return;
+  MarcarResultadoPedido(e_.FConnection, p.IdPE, kSkuInvalido);
+  p.NumPedVenda = kSkuInvalido;
+}
+
+QString TLoteGateway::Auditoria(const QString& numero) const {
+  return QString::number(e_.PerfilIntegracao()) + "|" + numero;
+}
+
+int RegistrarCliente(TComandosErp& c, const QString& documento, const TDadosCliente& dados) {
+  int cliente = VerificaCliente(c, documento);
+  if (cliente != 0)
+    AtualizarCliente(c, cliente, dados);
+  else
+    cliente = InserirCliente(c, dados);
+  if (cliente == 0) throw Erro(QStringLiteral("Erro ao importar cliente."));
+  return cliente;
+}
+
+QDateTime UnixUtc(qint64 segundos) {
+  const QDateTime utc = QDateTime::fromSecsSinceEpoch(segundos, Qt::UTC);
+  return QDateTime(utc.date(), utc.time());
+}
+
+}  // namespace norvik

@@ -1,0 +1,262 @@
+// TikTok Shop orders become sales orders, one batch at a time. Phase 1 asks
+// the detail of the batch ("pedido/detalhe") and stores it on each staged
+// row with its items (one unit each) and its payment, or marks the order
+// cancelled; phase 2 converts each order from that detail, with no further
+// request, in one transaction that also records the outcome.
+#include "common/datetime.h"
+#include "common/error.h"
+#include "common/numbers.h"
+#include "common/text.h"
+#include "erp/item_estoque.h"
+#include "erp/transacao.h"
+#include "integration/gateway/corpo.h"
+#include "integration/integracao.h"
+#include "integration/lote_gateway.h"
+
+namespace norvik {
+
+namespace {
+
+constexpr int kPedidosPorDetalhe = 50;
+
+// TikTok Shop times are Unix seconds, stored three hours behind UTC.
+QDateTime HoraTiktok(qint64 segundos) {
+  return AddHours(UnixUtc(segundos), -3);
+}
+
+QString DocumentoTiktok(const ordered_json& d) {
+  const QString cpf = JsonStr(d, "cpf");
+  return cpf.contains('*') ? "TK" + JsonStr(d, "user_id") : cpf;
+}
+
+QString NomeTiktok(const ordered_json& d) {
+  const QString nome = JsonStr(d, "cpf_name");
+  return nome.contains('*') ? JsonStr(d, "recipient_address.name") : nome;
+}
+
+QVariant DataOuNula(const ordered_json& d, const char* membro) {
+  return JsonHas(d, membro) ? QVariant(HoraTiktok(JsonInt(d, membro)))
+                            : QVariant(QMetaType::fromType<QDateTime>());
+}
+
+class TLoteTiktok : public TLoteGateway {
+ public:
+  using TLoteGateway::TLoteGateway;
+  void Detalhar(const QStringList& numeros);
+  void Converter(const QString& numero, QStringList& vendidas);
+
+ private:
+  void TratarDetalhe(const ordered_json& d);
+  void Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d);
+};
+
+void TLoteTiktok::Detalhar(const QStringList& numeros) {
+  try {
+    e_.getTokenTiktok();
+    const std::optional<ordered_json> resposta =
+        Postar("pedido/detalhe", CorpoJson({{"ids", TextoJson(numeros.join(','))}}));
+    if (!resposta) {
+      const QString m =
+          QStringLiteral("Erro ao importar o pedido. Não foi possível buscar os dados do pedido.");
+      e_.LogErro(kOperacao, "", m);
+      throw Erro(m);
+    }
+    const QString mensagem = JsonStrOr(*resposta, "message");
+    if (mensagem != QLatin1String("Success")) {
+      e_.LogErro(kOperacao, "", "Erro ao importar o pedido. " + mensagem);
+      throw Erro(mensagem);
+    }
+    for (const ordered_json& d : JsonArray(*resposta, "data.orders")) {
+      // Each order on its own: one malformed document stops only itself.
+      QString numero;
+      try {
+        numero = JsonStr(d, "id");
+        TratarDetalhe(d);
+      } catch (const std::exception& ex) {
+        const QString m = kErroBusca + MessageOf(ex);
+        if (TPedidoLote* p = Localizar(numero)) AdicionarErro(*p, m);
+        e_.LogErro(kOperacao, numero, m);
+      }
+    }
+  } catch (const std::exception& ex) {
+    FalharDetalhe(numeros, MessageOf(ex));
+  }
+}
+
+void TLoteTiktok::TratarDetalhe(const ordered_json& d) {
+  const QString numero = JsonStr(d, "id");
+  const QString status = JsonStr(d, "status");
+  e_.AddLogThread("OrderDetail: " + numero);
+  TPedidoLote* p = Localizar(numero);
+  if (!p) return;
+  TTransacao tx(e_.FConnection);
+  TComandosErp c(e_.FConnection);
+  AtualizarStatus(c, *p, numero, status);
+  if (status == QLatin1String("UNPAID")) {
+    e_.AddLogThread("Pedido sem pagamento.");
+    e_.AddLog(kOperacao, numero, "E", "Pedido sem pagamento");
+    tx.Commit();
+    p->Status = status;
+    AdicionarErro(*p, "Pedido sem pagamento.");
+    return;
+  }
+  if (status == QLatin1String("CANCELLED")) {
+    const QString motivo = JsonStrOr(d, "cancel_reason");
+    if (!p->NumPedVenda.isEmpty()) {
+      c.Exec("UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = :M WHERE ID_PE = :ID",
+             {{":M", motivo}, {":ID", p->IdPE}});
+    } else {
+      c.Exec("UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :C WHERE ID_PE = :ID",
+             {{":C", QString::fromStdString(d.dump())}, {":ID", p->IdPE}});
+      MarcarCancelado(c, *p, numero, motivo);
+    }
+    tx.Commit();
+    p->Status = status;
+    AdicionarErro(*p, "Pedido cancelado.");
+    e_.AddLog(kOperacao, numero, "E", "Pedido Cancelado: " + motivo);
+    return;
+  }
+  Enriquecer(c, *p, d);
+  tx.Commit();
+  p->Status = status;
+  p->Detalhe = d;
+}
+
+void TLoteTiktok::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d) {
+  const QString conteudo = StripJsonEscapes(QString::fromStdString(d.dump()));
+  const QString documento = DocumentoTiktok(d);
+  const double total = ParseDotDecimal(JsonStr(d, "payment.total_amount"));
+  c.Exec(
+      "UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :CONTEUDO, DATA_EMISSAO_PE = :EMISSAO, "
+      "CNPJ_CPF_CLI_PE = :DOC, NOME_CLI_PE = COALESCE(NULLIF(NOME_CLI_PE, ''), :NOME), "
+      "VALOR_TOTAL_PEDIDO_PE = :TOTAL, VALOR_RECEBER_PEDIDO_PE = :TOTAL, "
+      "ENVIAR_ATE_PE = COALESCE(:ENVIAR, ENVIAR_ATE_PE), STATUS_ECOMMERCE_PE = :STATUS, "
+      "VALOR_DESCTO_PE = :DESCTO, VR_CUSTO_ENTREGA_PE = :FRETE, PLP_NUMBER_PE = :PLP, "
+      "PRIM_COD_CLASS_DEST_PE = :ENVIO WHERE ID_PE = :ID",
+      {{":CONTEUDO", conteudo},
+       {":EMISSAO", HoraTiktok(JsonInt(d, "create_time"))},
+       {":DOC", documento},
+       {":NOME", NomeTiktok(d)},
+       {":TOTAL", total},
+       {":ENVIAR", DataOuNula(d, "tts_sla_time")},
+       {":STATUS", JsonStr(d, "status")},
+       {":DESCTO", ParseDotDecimal(JsonStr(d, "payment.seller_discount"))},
+       {":FRETE", ParseDotDecimal(JsonStr(d, "payment.shipping_fee"))},
+       {":PLP", JsonStr(d, "packages[0].id")},
+       {":ENVIO", JsonStr(d, "shipping_type")},
+       {":ID", p.IdPE}});
+  c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", p.IdPE}});
+  p.Itens.clear();
+  for (const ordered_json& i : JsonArray(d, "line_items")) {
+    TItemPedidoVenda item;
+    item.Sku = JsonStr(i, "seller_sku");
+    item.CodVariacao = JsonStr(i, "sku_id");
+    item.Qtde = 1;  // each TikTok Shop line item is one unit
+    item.PrecoBruto = item.Preco = ParseDotDecimal(JsonStr(i, "original_price"));
+    item.PrecoLiquido = ParseDotDecimal(JsonStr(i, "sale_price"));
+    const bool valido =
+        EncontrouProdItemEstoque(c, e_.PerfilIntegracao(), item.CodVariacao, item.Sku).has_value();
+    if (!valido) {
+      const QString m = QStringLiteral("Erro ao importar o pedido. Item com SKU inválido.");
+      e_.AddLogThread(m);
+      AdicionarErro(p, m);
+    }
+    item.IdItem = c.Valor("select gen_id(ID_E_PEDIDOS_ITENS, 1) from rdb$database").toInt();
+    c.Exec(
+        "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, SKU_PI, "
+        "COD_VARIACAO_PI, ITEM_ID_PI, SITUACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, "
+        "STATUS_PI) VALUES (:IDPI, :ID, :COD, :SKU, :VAR, :ITEM, :SITUACAO, 1, :PRECO, "
+        ":ORIGINAL, :STATUS)",
+        {{":IDPI", item.IdItem},
+         {":ID", p.IdPE},
+         {":COD", JsonStr(i, "product_id")},
+         {":SKU", item.Sku},
+         {":VAR", item.CodVariacao},
+         {":ITEM", JsonStr(i, "id")},
+         {":SITUACAO", valido ? QString() : QStringLiteral("SKU INVALIDO")},
+         {":PRECO", item.PrecoLiquido},
+         {":ORIGINAL", item.Preco},
+         {":STATUS", valido ? QStringLiteral("A") : QStringLiteral("I")}});
+    p.Itens.push_back(item);
+  }
+  c.Exec("DELETE FROM E_PEDIDOS_INFO_PAGAMENTO WHERE ID_E_PEDIDOS_IP = :ID", {{":ID", p.IdPE}});
+  c.Exec(
+      "INSERT INTO E_PEDIDOS_INFO_PAGAMENTO (ID_IP, ID_E_PEDIDOS_IP, METODO_PAGAMENTO_IP, "
+      "DOCUMENTO_PROCESSADOR_IP, BANDEIRA_CARTAO_IP, ID_TRANSACAO_IP) VALUES "
+      "(gen_id(GEN_E_PEDIDOS_INFO_PAGAMENTO_ID, 1), :ID, :METODO, :DOC, :BANDEIRA, :TRANSACAO)",
+      {{":ID", p.IdPE},
+       {":METODO", JsonStr(d, "payment_method_name")},
+       {":DOC", JsonStrOr(d, "channel_entity_national_registry_id")},
+       {":BANDEIRA", JsonStrOr(d, "payment_method_code")},
+       {":TRANSACAO", JsonStrOr(d, "payment_auth_code")}});
+  p.Documento = documento;
+  p.ConteudoOrig = conteudo;
+}
+
+// The buyer of the detail as the customer table holds it; the state comes
+// as its full name and the table holds its two letters.
+TDadosCliente ClienteTiktok(TComandosErp& c, const ordered_json& d, const QString& documento) {
+  TDadosCliente dados;
+  dados.CpfCnpj = documento;
+  dados.Nome = NomeTiktok(d);
+  dados.Email = JsonStr(d, "buyer_email");
+  dados.Fone = JsonStr(d, "recipient_address.phone_number");
+  dados.Bairro = JsonStr(d, "recipient_address.address_line1");
+  dados.Rua = JsonStr(d, "recipient_address.address_line2");
+  dados.Numero = JsonStr(d, "recipient_address.address_line3");
+  dados.Complemento = JsonStr(d, "recipient_address.address_line4");
+  dados.Cep = JsonStr(d, "recipient_address.postal_code");
+  dados.Cidade = StripAccents(JsonStr(d, "recipient_address.district_info[2].address_name"));
+  dados.UF = getSiglaUF(c, JsonStr(d, "recipient_address.district_info[1].address_name").trimmed());
+  dados.Digitado = QStringLiteral("TIKTOK");
+  return dados;
+}
+
+void TLoteTiktok::Converter(const QString& numero, QStringList& vendidas) {
+  TPedidoLote* p = Localizar(numero);
+  if (!p) return;
+  if (!p->ComErro && !p->Detalhe) AdicionarErro(*p, kErroBusca + "O pedido não veio na resposta.");
+  if (p->ComErro) {
+    Encerrar(*p);
+    return;
+  }
+  const ordered_json& d = *p->Detalhe;
+  TCabecalhoPedidoVenda cab;
+  cab.IdEPedido = p->IdPE;
+  cab.NumPedidoMarketplace = numero;
+  cab.Emissao = HoraTiktok(JsonInt(d, "create_time"));
+  cab.VrDescto = ParseDotDecimal(JsonStr(d, "payment.seller_discount"));
+  cab.VrFrete = ParseDotDecimal(JsonStr(d, "payment.shipping_fee"));
+  cab.Digitado = QStringLiteral("TIKTOK");
+  cab.RotuloAuditoria = QStringLiteral("INSERIDO - TIKTOK");
+  if (JsonHas(d, "tts_sla_time")) cab.DtEntrega = HoraTiktok(JsonInt(d, "tts_sla_time"));
+  GerarPedido(
+      *p, cab,
+      [&](TComandosErp& c) {
+        const QString documento = DocumentoCliente(p->Documento);
+        return RegistrarCliente(c, documento, ClienteTiktok(c, d, p->Documento));
+      },
+      vendidas);
+}
+
+}  // namespace
+
+void TIntegracao::GravarPedidoTiktok(TDataSet& pQuery, const QString& pListaPedidos) {
+  AddLogThread("Gravar Pedidos Tiktok");
+  const QStringList lista = pListaPedidos.split(',', Qt::SkipEmptyParts);
+  TLoteTiktok lote(*this, pQuery);
+  for (int inicio = 0; inicio < lista.size(); inicio += kPedidosPorDetalhe)
+    lote.Detalhar(lista.mid(inicio, kPedidosPorDetalhe));
+  QStringList vendidas;
+  for (const QString& numero : lista) {
+    try {
+      lote.Converter(numero, vendidas);
+    } catch (const std::exception& ex) {
+      LogErro(TLoteGateway::kOperacao, numero,
+              "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
+    }
+  }
+  if (FEstoqueUnificado) AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_TIKTOK");
+}
+
+}  // namespace norvik
