@@ -33,6 +33,28 @@ TLoteGateway::TLoteGateway(TIntegracao& engine, const TDataSet& pQuery) : e_(eng
   }
 }
 
+QStringList TLoteGateway::Processar(const QStringList& numeros, int porDetalhe) {
+  for (int inicio = 0; inicio < numeros.size(); inicio += porDetalhe)
+    Detalhar(numeros.mid(inicio, porDetalhe));
+  QStringList vendidas;
+  for (const QString& numero : numeros) {
+    try {
+      TPedidoLote* p = Localizar(numero);
+      if (!p) continue;
+      if (!p->ComErro && !p->Detalhe)
+        AdicionarErro(*p, kErroBusca + "O pedido não veio na resposta.");
+      if (p->ComErro)
+        Encerrar(*p);
+      else
+        Converter(numero, *p, vendidas);
+    } catch (const std::exception& ex) {
+      e_.LogErro(kOperacao, numero,
+                 "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
+    }
+  }
+  return vendidas;
+}
+
 TPedidoLote* TLoteGateway::Localizar(const QString& numero) {
   auto it = pedidos_.find(numero);
   return it == pedidos_.end() ? nullptr : &it->second;
@@ -63,11 +85,60 @@ std::optional<ordered_json> TLoteGateway::Postar(const QString& caminho, const Q
   return r;
 }
 
+ordered_json TLoteGateway::PostarDetalhe(const QString& corpo) {
+  std::optional<ordered_json> resposta = Postar("pedido/detalhe", corpo);
+  if (resposta) return std::move(*resposta);
+  const QString m =
+      QStringLiteral("Erro ao importar o pedido. Não foi possível buscar os dados do pedido.");
+  e_.LogErro(kOperacao, "", m);
+  throw Erro(m);
+}
+
+void TLoteGateway::TratarDetalhes(const ordered_json& lista, const QString& membroNumero) {
+  for (const ordered_json& d : lista) {
+    QString numero;
+    try {
+      numero = JsonStr(d, membroNumero);
+      TratarDetalhe(d);
+    } catch (const std::exception& ex) {
+      const QString m = kErroBusca + MessageOf(ex);
+      if (TPedidoLote* p = Localizar(numero)) AdicionarErro(*p, m);
+      e_.LogErro(kOperacao, numero, m);
+    }
+  }
+}
+
 void TLoteGateway::AtualizarStatus(TComandosErp& c, TPedidoLote& p, const QString& numero,
                                    const QString& status) {
   if (p.Status == status) return;
   AtualizaStatusPedidoEcommerce(e_.FConnection, e_.PerfilIntegracao(), p.IdPE, status);
   Auditar(c, Auditoria(numero), "E_PEDIDOS", status, p.Status, "STATUS_ECOMMERCE_PE");
+}
+
+void TLoteGateway::NaoPago(TTransacao& tx, TPedidoLote& p, const QString& numero,
+                           const QString& status) {
+  tx.Commit();
+  p.Status = status;
+  e_.AddLogThread("Pedido sem pagamento.");
+  e_.AddLog(kOperacao, numero, "E", "Pedido sem pagamento");
+  AdicionarErro(p, "Pedido sem pagamento.");
+}
+
+void TLoteGateway::Cancelado(TTransacao& tx, TComandosErp& c, TPedidoLote& p, const QString& numero,
+                             const QString& status, const ordered_json& d, const QString& motivo) {
+  e_.AddLogThread("Pedido cancelado.");
+  if (!p.NumPedVenda.isEmpty()) {
+    c.Exec("UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = :M WHERE ID_PE = :ID",
+           {{":M", motivo}, {":ID", p.IdPE}});
+  } else {
+    c.Exec("UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :C WHERE ID_PE = :ID",
+           {{":C", QString::fromStdString(d.dump())}, {":ID", p.IdPE}});
+    MarcarCancelado(c, p, numero, motivo);
+  }
+  tx.Commit();
+  p.Status = status;
+  AdicionarErro(p, "Pedido cancelado.");
+  e_.AddLog(kOperacao, numero, "E", "Pedido Cancelado: " + motivo);
 }
 
 void TLoteGateway::MarcarCancelado(TComandosErp& c, TPedidoLote& p, const QString& numero,

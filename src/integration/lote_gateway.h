@@ -18,6 +18,7 @@
 namespace norvik {
 
 class TIntegracao;
+class TTransacao;
 
 // A staged order of the batch, as the staging dataset had it and as this
 // batch changed it.
@@ -40,8 +41,20 @@ class TLoteGateway {
   static const QString kNaoEncontrado;
 
   TLoteGateway(TIntegracao& engine, const TDataSet& pQuery);
+  virtual ~TLoteGateway() = default;
+
+  // The batch: its details in requests of at most porDetalhe numbers, then
+  // each order converted on its own. The listings the new sales orders sold.
+  QStringList Processar(const QStringList& numeros, int porDetalhe);
 
  protected:
+  // Phase 1 for one detail request.
+  virtual void Detalhar(const QStringList& numeros) = 0;
+  // One order of an accepted detail reply.
+  virtual void TratarDetalhe(const ordered_json& d) = 0;
+  // Phase 2 for an order phase 1 read without error.
+  virtual void Converter(const QString& numero, TPedidoLote& p, QStringList& vendidas) = 0;
+
   TPedidoLote* Localizar(const QString& numero);
   // Keeps the first reason only.
   static void AdicionarErro(TPedidoLote& p, const QString& erro);
@@ -51,27 +64,41 @@ class TLoteGateway {
   // The reply of a gateway POST, read as the UTF-8 the gateway sends;
   // nothing when it is not a JSON object.
   std::optional<ordered_json> Postar(const QString& caminho, const QString& corpo);
+  // The reply of the detail request ("pedido/detalhe"); one that is not a
+  // JSON object is logged and raised.
+  ordered_json PostarDetalhe(const QString& corpo);
+  // Each order of an accepted detail reply on its own: one malformed
+  // document stops only itself.
+  void TratarDetalhes(const ordered_json& lista, const QString& membroNumero);
 
   // The marketplace's status stored and audited when it changed.
   void AtualizarStatus(TComandosErp& c, TPedidoLote& p, const QString& numero,
                        const QString& status);
+  // An unpaid order waits for the next run; tx (its status) is committed.
+  void NaoPago(TTransacao& tx, TPedidoLote& p, const QString& numero, const QString& status);
+  // A cancelled order keeps its reason and, still open, ends as "CANCELADO"
+  // with its raw detail; committed in tx, then logged.
+  void Cancelado(TTransacao& tx, TComandosErp& c, TPedidoLote& p, const QString& numero,
+                 const QString& status, const ordered_json& d, const QString& motivo);
   // The order ends as "CANCELADO" with its reason, no sales order.
   void MarcarCancelado(TComandosErp& c, TPedidoLote& p, const QString& numero,
                        const QString& motivo);
 
-  // The order of phase 2 converted through ConverterPedidoMarketplace for
-  // the customer cliente returns. Whether a new sales order was written; its
-  // listings go to vendidas.
+  // The order converted through ConverterPedidoMarketplace for the customer
+  // cliente returns. Whether a new sales order was written; its listings go
+  // to vendidas.
   bool GerarPedido(TPedidoLote& p, const TCabecalhoPedidoVenda& cab, const TClientePedido& cliente,
                    QStringList& vendidas);
-  // An order phase 1 or 2 left with an unknown SKU ends as "SKUINV"; any
-  // other reason leaves it for the next run.
-  void Encerrar(TPedidoLote& p);
 
   QString Auditoria(const QString& numero) const;
 
   TIntegracao& e_;
   std::map<QString, TPedidoLote> pedidos_;
+
+ private:
+  // An order phase 1 or 2 left with an unknown SKU ends as "SKUINV"; any
+  // other reason leaves it for the next run.
+  void Encerrar(TPedidoLote& p);
 };
 
 // The customer of the tax number, registered when unknown and brought up to

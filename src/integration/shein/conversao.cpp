@@ -25,11 +25,11 @@ const QString kStatusCancelado = QStringLiteral("7");
 class TLoteShein : public TLoteGateway {
  public:
   using TLoteGateway::TLoteGateway;
-  void Detalhar(const QStringList& numeros);
-  void Converter(const QString& numero, QStringList& vendidas);
 
  private:
-  void TratarDetalhe(const ordered_json& d);
+  void Detalhar(const QStringList& numeros) override;
+  void TratarDetalhe(const ordered_json& d) override;
+  void Converter(const QString& numero, TPedidoLote& p, QStringList& vendidas) override;
   void Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d);
   // The first receiver of the order's buyer address, or nothing with
   // p.Mensagem set: the order then waits for the next run.
@@ -43,31 +43,13 @@ void TLoteShein::Detalhar(const QStringList& numeros) {
   try {
     e_.getTokenShein();
     e_.AddLogThread("Order Detail: " + lista);
-    const std::optional<ordered_json> resposta =
-        Postar("pedido/detalhe", "{\"orderNoList\": [" + lista + "] }");
-    if (!resposta) {
-      const QString m =
-          QStringLiteral("Erro ao importar o pedido. Não foi possível buscar os dados do pedido.");
-      e_.LogErro(kOperacao, "", m);
-      throw Erro(m);
-    }
-    const QString msg = JsonStrOr(*resposta, "msg");
+    const ordered_json r = PostarDetalhe("{\"orderNoList\": [" + lista + "] }");
+    const QString msg = JsonStrOr(r, "msg");
     if (msg != QLatin1String("OK")) {
       e_.LogErro(kOperacao, "", "Erro ao importar o pedido. " + msg);
       throw Erro(msg);
     }
-    for (const ordered_json& d : JsonArray(*resposta, "info")) {
-      // Each order on its own: one malformed document stops only itself.
-      QString numero;
-      try {
-        numero = JsonStr(d, "orderNo");
-        TratarDetalhe(d);
-      } catch (const std::exception& ex) {
-        const QString m = kErroBusca + MessageOf(ex);
-        if (TPedidoLote* p = Localizar(numero)) AdicionarErro(*p, m);
-        e_.LogErro(kOperacao, numero, m);
-      }
-    }
+    TratarDetalhes(JsonArray(r, "info"), "orderNo");
   } catch (const std::exception& ex) {
     FalharDetalhe(numeros, MessageOf(ex));
   }
@@ -82,16 +64,8 @@ void TLoteShein::TratarDetalhe(const ordered_json& d) {
   TComandosErp c(e_.FConnection);
   AtualizarStatus(c, *p, numero, status);
   Enriquecer(c, *p, d);
-  if (status == kStatusCancelado) {
-    const QString motivo = JsonStrOr(d, "cancelReason");
-    if (p->NumPedVenda.isEmpty()) MarcarCancelado(c, *p, numero, motivo);
-    tx.Commit();
-    p->Status = status;
-    e_.AddLogThread("Pedido cancelado.");
-    AdicionarErro(*p, "Pedido cancelado.");
-    e_.AddLog(kOperacao, numero, "E", "Pedido Cancelado: " + motivo);
-    return;
-  }
+  if (status == kStatusCancelado)
+    return Cancelado(tx, c, *p, numero, status, d, JsonStrOr(d, "cancelReason"));
   tx.Commit();
   p->Status = status;
   p->Detalhe = d;
@@ -198,19 +172,12 @@ TDadosCliente ClienteShein(TComandosErp& c, const ordered_json& r) {
   return dados;
 }
 
-void TLoteShein::Converter(const QString& numero, QStringList& vendidas) {
-  TPedidoLote* p = Localizar(numero);
-  if (!p) return;
-  if (!p->ComErro && !p->Detalhe) AdicionarErro(*p, kErroBusca + "O pedido não veio na resposta.");
-  if (p->ComErro) {
-    Encerrar(*p);
-    return;
-  }
-  const std::optional<ordered_json> receptor = Endereco(numero, *p);
+void TLoteShein::Converter(const QString& numero, TPedidoLote& p, QStringList& vendidas) {
+  const std::optional<ordered_json> receptor = Endereco(numero, p);
   if (!receptor) return;
-  const ordered_json& d = *p->Detalhe;
+  const ordered_json& d = *p.Detalhe;
   TCabecalhoPedidoVenda cab;
-  cab.IdEPedido = p->IdPE;
+  cab.IdEPedido = p.IdPE;
   cab.NumPedidoMarketplace = numero;
   cab.Emissao = ParseIsoToLocal(JsonStr(d, "orderTime"));
   cab.Digitado = QStringLiteral("SHEIN");
@@ -218,37 +185,27 @@ void TLoteShein::Converter(const QString& numero, QStringList& vendidas) {
   cab.FreteSempreTipo2 = true;
   cab.DtEntrega = cab.Emissao.addDays(3);
   const bool gerado = GerarPedido(
-      *p, cab,
+      p, cab,
       [&](TComandosErp& c) {
         const TDadosCliente dados = ClienteShein(c, *receptor);
         const int cliente = RegistrarCliente(c, DocumentoCliente(dados.CpfCnpj), dados);
         c.Exec("UPDATE E_PEDIDOS SET CNPJ_CPF_CLI_PE = :DOC, NOME_CLI_PE = :NOME WHERE ID_PE = :ID",
-               {{":DOC", DigitsOnly(dados.CpfCnpj)}, {":NOME", dados.Nome}, {":ID", p->IdPE}});
+               {{":DOC", DigitsOnly(dados.CpfCnpj)}, {":NOME", dados.Nome}, {":ID", p.IdPE}});
         return cliente;
       },
       vendidas);
   if (!gerado) return;
   e_.AddLogThread("Pedido importado com sucesso.");
-  e_.AddLog(kOperacao, numero, "I", "Pedido importado com sucesso: " + p->NumPedVenda);
+  e_.AddLog(kOperacao, numero, "I", "Pedido importado com sucesso: " + p.NumPedVenda);
 }
 
 }  // namespace
 
 void TIntegracao::GravarPedidoShein(TDataSet& pQuery, const QString& pListaPedidos) {
   AddLogThread("Gravar Pedidos Shein");
-  const QStringList lista = pListaPedidos.split(',', Qt::SkipEmptyParts);
   TLoteShein lote(*this, pQuery);
-  for (int inicio = 0; inicio < lista.size(); inicio += kPedidosPorDetalhe)
-    lote.Detalhar(lista.mid(inicio, kPedidosPorDetalhe));
-  QStringList vendidas;
-  for (const QString& numero : lista) {
-    try {
-      lote.Converter(numero, vendidas);
-    } catch (const std::exception& ex) {
-      LogErro(TLoteGateway::kOperacao, numero,
-              "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
-    }
-  }
+  const QStringList vendidas =
+      lote.Processar(pListaPedidos.split(',', Qt::SkipEmptyParts), kPedidosPorDetalhe);
   if (FEstoqueUnificado) {
     AddLogThread("Atualizar estoque ECommerce");
     AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_SHEIN");

@@ -3,30 +3,22 @@
 // with its items and payments, or marks the order cancelled; phase 2 asks
 // each order's payment detail ("pagamento/detalhe") and converts the order
 // in one transaction that also records the outcome on the staged row.
-#include <map>
-
 #include "common/error.h"
 #include "common/numbers.h"
 #include "common/text.h"
-#include "erp/auditoria.h"
 #include "erp/clientes.h"
 #include "erp/item_estoque.h"
 #include "erp/pedido_venda.h"
-#include "erp/staging.h"
 #include "erp/transacao.h"
 #include "integration/conversao_pedido.h"
 #include "integration/gateway/corpo.h"
 #include "integration/integracao.h"
 #include "integration/lote_gateway.h"
-#include "platform/codepage.h"
 
 namespace norvik {
 
 namespace {
 
-const QString kOperacao = TLoteGateway::kOperacao;
-const QString kErroBusca = TLoteGateway::kErroBusca;
-const QString kNaoEncontrado = TLoteGateway::kNaoEncontrado;
 // NUM_PEDVENDA_PE holds eight characters: "CANCELADO" is stored cut.
 const QString kCanceladoGravado = QStringLiteral("CANCELAD");
 constexpr int kPedidosPorDetalhe = 50;
@@ -34,11 +26,11 @@ constexpr int kPedidosPorDetalhe = 50;
 class TLoteShopee : public TLoteGateway {
  public:
   using TLoteGateway::TLoteGateway;
-  void Detalhar(const QStringList& numeros);
-  void Converter(const QString& numero, QStringList& vendidas);
 
  private:
-  void TratarDetalhe(const ordered_json& d);
+  void Detalhar(const QStringList& numeros) override;
+  void TratarDetalhe(const ordered_json& d) override;
+  void Converter(const QString& numero, TPedidoLote& p, QStringList& vendidas) override;
   void Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d, const QString& status);
   // The payment detail stored on the row and its items restaged; the header
   // of the sales order with p.Itens, or nothing with p.Mensagem set.
@@ -57,15 +49,7 @@ QString DocumentoShopee(const ordered_json& d) {
 void TLoteShopee::Detalhar(const QStringList& numeros) {
   try {
     e_.getTokenShopee();
-    const std::optional<ordered_json> resposta =
-        Postar("pedido/detalhe", CorpoJson({{"orderList", TextoJson(numeros.join(','))}}));
-    if (!resposta) {
-      const QString m =
-          QStringLiteral("Erro ao importar o pedido. Não foi possível buscar os dados do pedido.");
-      e_.LogErro(kOperacao, "", m);
-      throw Erro(m);
-    }
-    const ordered_json& r = *resposta;
+    const ordered_json r = PostarDetalhe(CorpoJson({{"orderList", TextoJson(numeros.join(','))}}));
     if (JsonHas(r, "error_description")) {
       const QString texto = JsonStr(r, "error_description");
       e_.AddLogThread(texto);
@@ -93,19 +77,7 @@ void TLoteShopee::Detalhar(const QStringList& numeros) {
       e_.LogErro(kOperacao, "", m);
       throw Erro(m);
     }
-    for (const ordered_json& d : JsonArray(r, "response.order_list")) {
-      // Each order on its own: one malformed document stops only itself.
-      QString numero;
-      try {
-        numero = JsonStr(d, "order_sn");
-        TratarDetalhe(d);
-      } catch (const std::exception& ex) {
-        const QString m = kErroBusca + MessageOf(ex);
-        if (TPedidoLote* p = Localizar(numero)) AdicionarErro(*p, m);
-        e_.AddLogThread(m);
-        e_.AddLog(kOperacao, numero, "E", m);
-      }
-    }
+    TratarDetalhes(JsonArray(r, "response.order_list"), "order_sn");
   } catch (const std::exception& ex) {
     FalharDetalhe(numeros, MessageOf(ex));
   }
@@ -126,31 +98,9 @@ void TLoteShopee::TratarDetalhe(const ordered_json& d) {
   TComandosErp c(e_.FConnection);
   if (p->Status != status) e_.AddLogThread("Atualizar Status");
   AtualizarStatus(c, *p, numero, status);
-  if (status == QLatin1String("UNPAID")) {
-    e_.AddLogThread("Pedido sem pagamento.");
-    e_.AddLog(kOperacao, numero, "E", "Pedido sem pagamento");
-    tx.Commit();
-    p->Status = status;
-    AdicionarErro(*p, "Pedido sem pagamento.");
-    return;
-  }
-  if (status == QLatin1String("CANCELLED")) {
-    e_.AddLogThread("Pedido cancelado.");
-    const QString motivo = JsonStr(d, "cancel_reason");
-    if (!p->NumPedVenda.isEmpty()) {
-      ExecSql(e_.FConnection, "UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = :M WHERE ID_PE = :ID",
-              {{":M", motivo}, {":ID", p->IdPE}});
-    } else {
-      ExecSql(e_.FConnection, "UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :C WHERE ID_PE = :ID",
-              {{":C", QString::fromStdString(d.dump())}, {":ID", p->IdPE}});
-      MarcarCancelado(c, *p, numero, motivo);
-    }
-    tx.Commit();
-    p->Status = status;
-    AdicionarErro(*p, "Pedido cancelado.");
-    e_.AddLog(kOperacao, numero, "E", "Pedido Cancelado: " + motivo);
-    return;
-  }
+  if (status == QLatin1String("UNPAID")) return NaoPago(tx, *p, numero, status);
+  if (status == QLatin1String("CANCELLED"))
+    return Cancelado(tx, c, *p, numero, status, d, JsonStr(d, "cancel_reason"));
   if (status == QLatin1String("FULL")) {
     e_.AddLogThread("Pedido 'Fulfilled by Shopee'.");
     e_.AddLog(kOperacao, numero, "I", "Pedido 'Fulfilled by Shopee'.");
@@ -354,54 +304,38 @@ TDadosCliente ClienteShopee(TComandosErp& c, const ordered_json& d) {
   return dados;
 }
 
-void TLoteShopee::Converter(const QString& numero, QStringList& vendidas) {
-  TPedidoLote* p = Localizar(numero);
-  if (!p) return;
-  if (!p->ComErro && !p->Detalhe) AdicionarErro(*p, kErroBusca + "O pedido não veio na resposta.");
-  if (!p->ComErro) {
-    const std::optional<TCabecalhoPedidoVenda> cab = Pagamento(numero, *p);
-    if (!cab) {
-      // A marketplace that no longer knows the order ends it as cancelled.
-      if (p->Mensagem.contains(kNaoEncontrado) && p->NumPedVenda.isEmpty()) {
-        TTransacao tx(e_.FConnection);
-        TComandosErp c(e_.FConnection);
-        c.Exec(
-            "UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = 'The order info not found.' "
-            "WHERE ID_PE = :ID",
-            {{":ID", p->IdPE}});
-        GravarResultadoPedido(c, p->IdPE, kCanceladoGravado, 0);
-        tx.Commit();
-      }
-      return;
+void TLoteShopee::Converter(const QString& numero, TPedidoLote& p, QStringList& vendidas) {
+  const std::optional<TCabecalhoPedidoVenda> cab = Pagamento(numero, p);
+  if (!cab) {
+    // A marketplace that no longer knows the order ends it as cancelled.
+    if (p.Mensagem.contains(kNaoEncontrado) && p.NumPedVenda.isEmpty()) {
+      TTransacao tx(e_.FConnection);
+      TComandosErp c(e_.FConnection);
+      c.Exec(
+          "UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = 'The order info not found.' "
+          "WHERE ID_PE = :ID",
+          {{":ID", p.IdPE}});
+      GravarResultadoPedido(c, p.IdPE, kCanceladoGravado, 0);
+      tx.Commit();
     }
-    const ordered_json& d = *p->Detalhe;
-    GerarPedido(
-        *p, *cab,
-        [&](TComandosErp& c) {
-          return RegistrarCliente(c, DocumentoCliente(p->Documento), ClienteShopee(c, d));
-        },
-        vendidas);
     return;
   }
-  Encerrar(*p);
+  const ordered_json& d = *p.Detalhe;
+  GerarPedido(
+      p, *cab,
+      [&](TComandosErp& c) {
+        return RegistrarCliente(c, DocumentoCliente(p.Documento), ClienteShopee(c, d));
+      },
+      vendidas);
 }
 
 }  // namespace
 
 void TIntegracao::GravarPedidoShopee(TDataSet& pQuery, const QString& pListaPedidos) {
   AddLogThread("Gravar Pedidos Shopee");
-  const QStringList lista = pListaPedidos.split(',', Qt::SkipEmptyParts);
   TLoteShopee lote(*this, pQuery);
-  for (int inicio = 0; inicio < lista.size(); inicio += kPedidosPorDetalhe)
-    lote.Detalhar(lista.mid(inicio, kPedidosPorDetalhe));
-  QStringList vendidas;
-  for (const QString& numero : lista) {
-    try {
-      lote.Converter(numero, vendidas);
-    } catch (const std::exception& ex) {
-      LogErro(kOperacao, numero, "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
-    }
-  }
+  const QStringList vendidas =
+      lote.Processar(pListaPedidos.split(',', Qt::SkipEmptyParts), kPedidosPorDetalhe);
   if (FEstoqueUnificado) AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_SHOPEE");
 }
 

@@ -42,42 +42,24 @@ QVariant DataOuNula(const ordered_json& d, const char* membro) {
 class TLoteTiktok : public TLoteGateway {
  public:
   using TLoteGateway::TLoteGateway;
-  void Detalhar(const QStringList& numeros);
-  void Converter(const QString& numero, QStringList& vendidas);
 
  private:
-  void TratarDetalhe(const ordered_json& d);
+  void Detalhar(const QStringList& numeros) override;
+  void TratarDetalhe(const ordered_json& d) override;
+  void Converter(const QString& numero, TPedidoLote& p, QStringList& vendidas) override;
   void Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d);
 };
 
 void TLoteTiktok::Detalhar(const QStringList& numeros) {
   try {
     e_.getTokenTiktok();
-    const std::optional<ordered_json> resposta =
-        Postar("pedido/detalhe", CorpoJson({{"ids", TextoJson(numeros.join(','))}}));
-    if (!resposta) {
-      const QString m =
-          QStringLiteral("Erro ao importar o pedido. Não foi possível buscar os dados do pedido.");
-      e_.LogErro(kOperacao, "", m);
-      throw Erro(m);
-    }
-    const QString mensagem = JsonStrOr(*resposta, "message");
+    const ordered_json r = PostarDetalhe(CorpoJson({{"ids", TextoJson(numeros.join(','))}}));
+    const QString mensagem = JsonStrOr(r, "message");
     if (mensagem != QLatin1String("Success")) {
       e_.LogErro(kOperacao, "", "Erro ao importar o pedido. " + mensagem);
       throw Erro(mensagem);
     }
-    for (const ordered_json& d : JsonArray(*resposta, "data.orders")) {
-      // Each order on its own: one malformed document stops only itself.
-      QString numero;
-      try {
-        numero = JsonStr(d, "id");
-        TratarDetalhe(d);
-      } catch (const std::exception& ex) {
-        const QString m = kErroBusca + MessageOf(ex);
-        if (TPedidoLote* p = Localizar(numero)) AdicionarErro(*p, m);
-        e_.LogErro(kOperacao, numero, m);
-      }
-    }
+    TratarDetalhes(JsonArray(r, "data.orders"), "id");
   } catch (const std::exception& ex) {
     FalharDetalhe(numeros, MessageOf(ex));
   }
@@ -92,30 +74,9 @@ void TLoteTiktok::TratarDetalhe(const ordered_json& d) {
   TTransacao tx(e_.FConnection);
   TComandosErp c(e_.FConnection);
   AtualizarStatus(c, *p, numero, status);
-  if (status == QLatin1String("UNPAID")) {
-    e_.AddLogThread("Pedido sem pagamento.");
-    e_.AddLog(kOperacao, numero, "E", "Pedido sem pagamento");
-    tx.Commit();
-    p->Status = status;
-    AdicionarErro(*p, "Pedido sem pagamento.");
-    return;
-  }
-  if (status == QLatin1String("CANCELLED")) {
-    const QString motivo = JsonStrOr(d, "cancel_reason");
-    if (!p->NumPedVenda.isEmpty()) {
-      c.Exec("UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = :M WHERE ID_PE = :ID",
-             {{":M", motivo}, {":ID", p->IdPE}});
-    } else {
-      c.Exec("UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :C WHERE ID_PE = :ID",
-             {{":C", QString::fromStdString(d.dump())}, {":ID", p->IdPE}});
-      MarcarCancelado(c, *p, numero, motivo);
-    }
-    tx.Commit();
-    p->Status = status;
-    AdicionarErro(*p, "Pedido cancelado.");
-    e_.AddLog(kOperacao, numero, "E", "Pedido Cancelado: " + motivo);
-    return;
-  }
+  if (status == QLatin1String("UNPAID")) return NaoPago(tx, *p, numero, status);
+  if (status == QLatin1String("CANCELLED"))
+    return Cancelado(tx, c, *p, numero, status, d, JsonStrOr(d, "cancel_reason"));
   Enriquecer(c, *p, d);
   tx.Commit();
   p->Status = status;
@@ -212,17 +173,10 @@ TDadosCliente ClienteTiktok(TComandosErp& c, const ordered_json& d, const QStrin
   return dados;
 }
 
-void TLoteTiktok::Converter(const QString& numero, QStringList& vendidas) {
-  TPedidoLote* p = Localizar(numero);
-  if (!p) return;
-  if (!p->ComErro && !p->Detalhe) AdicionarErro(*p, kErroBusca + "O pedido não veio na resposta.");
-  if (p->ComErro) {
-    Encerrar(*p);
-    return;
-  }
-  const ordered_json& d = *p->Detalhe;
+void TLoteTiktok::Converter(const QString& numero, TPedidoLote& p, QStringList& vendidas) {
+  const ordered_json& d = *p.Detalhe;
   TCabecalhoPedidoVenda cab;
-  cab.IdEPedido = p->IdPE;
+  cab.IdEPedido = p.IdPE;
   cab.NumPedidoMarketplace = numero;
   cab.Emissao = HoraTiktok(JsonInt(d, "create_time"));
   cab.VrDescto = ParseDotDecimal(JsonStr(d, "payment.seller_discount"));
@@ -231,10 +185,10 @@ void TLoteTiktok::Converter(const QString& numero, QStringList& vendidas) {
   cab.RotuloAuditoria = QStringLiteral("INSERIDO - TIKTOK");
   if (JsonHas(d, "tts_sla_time")) cab.DtEntrega = HoraTiktok(JsonInt(d, "tts_sla_time"));
   GerarPedido(
-      *p, cab,
+      p, cab,
       [&](TComandosErp& c) {
-        const QString documento = DocumentoCliente(p->Documento);
-        return RegistrarCliente(c, documento, ClienteTiktok(c, d, p->Documento));
+        const QString documento = DocumentoCliente(p.Documento);
+        return RegistrarCliente(c, documento, ClienteTiktok(c, d, p.Documento));
       },
       vendidas);
 }
@@ -243,19 +197,9 @@ void TLoteTiktok::Converter(const QString& numero, QStringList& vendidas) {
 
 void TIntegracao::GravarPedidoTiktok(TDataSet& pQuery, const QString& pListaPedidos) {
   AddLogThread("Gravar Pedidos Tiktok");
-  const QStringList lista = pListaPedidos.split(',', Qt::SkipEmptyParts);
   TLoteTiktok lote(*this, pQuery);
-  for (int inicio = 0; inicio < lista.size(); inicio += kPedidosPorDetalhe)
-    lote.Detalhar(lista.mid(inicio, kPedidosPorDetalhe));
-  QStringList vendidas;
-  for (const QString& numero : lista) {
-    try {
-      lote.Converter(numero, vendidas);
-    } catch (const std::exception& ex) {
-      LogErro(TLoteGateway::kOperacao, numero,
-              "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
-    }
-  }
+  const QStringList vendidas =
+      lote.Processar(pListaPedidos.split(',', Qt::SkipEmptyParts), kPedidosPorDetalhe);
   if (FEstoqueUnificado) AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_TIKTOK");
 }
 
