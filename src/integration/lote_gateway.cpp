@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "erp/auditoria.h"
+#include "erp/item_estoque.h"
 #include "erp/staging.h"
 #include "erp/transacao.h"
 #include "integration/integracao.h"
@@ -106,6 +107,37 @@ void TLoteGateway::TratarDetalhes(const ordered_json& lista, const QString& memb
       e_.LogErro(kOperacao, numero, m);
     }
   }
+}
+
+bool TLoteGateway::SkuValido(TComandosErp& c, TPedidoLote& p, const QString& numero,
+                             const TItemPedidoVenda& item) {
+  if (EncontrouProdItemEstoque(c, e_.PerfilIntegracao(), item.CodVariacao, item.Sku)) return true;
+  const QString m = QStringLiteral("Erro ao importar o pedido. Item com SKU inválido.");
+  e_.LogErro(kOperacao, numero, m);
+  AdicionarErro(p, m);
+  return false;
+}
+
+void TLoteGateway::EstagiarItem(TComandosErp& c, int idPE, TItemPedidoVenda& item,
+                                const QString& codProduto, const QString& itemId, double preco,
+                                double original, bool valido) {
+  item.IdItem = c.Valor("select gen_id(ID_E_PEDIDOS_ITENS, 1) from rdb$database").toInt();
+  c.Exec(
+      "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, SKU_PI, "
+      "COD_VARIACAO_PI, ITEM_ID_PI, SITUACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, "
+      "STATUS_PI) VALUES (:IDPI, :ID, :COD, :SKU, :VAR, :ITEM, :SITUACAO, :QTDE, :PRECO, "
+      ":ORIGINAL, :STATUS)",
+      {{":IDPI", item.IdItem},
+       {":ID", idPE},
+       {":COD", codProduto},
+       {":SKU", item.Sku},
+       {":VAR", item.CodVariacao},
+       {":ITEM", itemId},
+       {":SITUACAO", valido ? QString() : QStringLiteral("SKU INVALIDO")},
+       {":QTDE", item.Qtde},
+       {":PRECO", preco},
+       {":ORIGINAL", original},
+       {":STATUS", valido ? QStringLiteral("A") : QStringLiteral("I")}});
 }
 
 void TLoteGateway::AtualizarStatus(TComandosErp& c, TPedidoLote& p, const QString& numero,

@@ -71,6 +71,15 @@ class TLoteGateway {
   // document stops only itself.
   void TratarDetalhes(const ordered_json& lista, const QString& membroNumero);
 
+  // Whether the item's stock item is known; an unknown one is logged and
+  // becomes the order's error.
+  bool SkuValido(TComandosErp& c, TPedidoLote& p, const QString& numero,
+                 const TItemPedidoVenda& item);
+  // Stages an item of the order (E_PEDIDOS_ITENS) with item.Qtde and the
+  // ID_PI it draws into item.IdItem; an invalid one as "SKU INVALIDO".
+  void EstagiarItem(TComandosErp& c, int idPE, TItemPedidoVenda& item, const QString& codProduto,
+                    const QString& itemId, double preco, double original, bool valido);
+
   // The marketplace's status stored and audited when it changed.
   void AtualizarStatus(TComandosErp& c, TPedidoLote& p, const QString& numero,
                        const QString& status);

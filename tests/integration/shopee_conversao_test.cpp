@@ -2,25 +2,9 @@
 // database against the simulator's order and payment details over HTTPS.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QSqlQuery>
-#include <QSqlRecord>
-
-#include "common/sql.h"
-#include "config/deploy_settings.h"
-#include "config/erp_connections.h"
-#include "config/firebird.h"
-#include "demo_marketplaces.h"
-#include "erp/banco_demo.h"
-#include "integration/integracao.h"
-#include "log/log_handover.h"
-#include "log/log_store.h"
+#include "integration/conversao_gateway.h"
 #include "shopee_pedidos.h"
-#include "simulator.h"
-#include "support/erp_database.h"
 #include "support/fuso_horario.h"
-#include "support/temp_app_dir.h"
-#include "test_certs.h"
 
 using namespace norvik;
 using sim::ShopeeItem;
@@ -44,76 +28,19 @@ ShopeeOrder Pedido(const std::string& numero, std::vector<ShopeeItem> itens = {S
   return o;
 }
 
-class ShopeeConversao : public test::BancoDemo {
+class ShopeeConversao : public test::ConversaoGateway {
  protected:
-  DeploySettingsScope settings{QByteArray()};
-  LogStore store;
-  std::unique_ptr<sim::Simulator> simulator;
+  ShopeeConversao() : ConversaoGateway(3) {}
   std::shared_ptr<ShopeeOrderService> shopee;
-  std::unique_ptr<TIntegracao> engine;
-  TDataSet pedidos;
-  int proximoId = 1000;
 
-  void SetUp() override {
-    BancoDemo::SetUp();
-    QDir().mkpath(dir_.file("MonitorLog"));
-    store.Open();
-    SetMainLogStore(&store);
-    const auto certs = sim::GenerateTestCertificates(dir_.file("certs").toStdString());
-    simulator = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
-    sim::AddDemoMarketplaces(*simulator);
-    shopee = std::make_shared<ShopeeOrderService>(simulator->Tokens());
-    simulator->AddService("/zivazivu/index.php/", shopee);
-    simulator->Start();
-    settings.Set("[GATEWAY]\nHOST=" + QByteArray::fromStdString(simulator->HostPort()) +
-                 "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
-    engine = std::make_unique<TIntegracao>();
-    engine->FConnection = db_;
-    engine->FLogFile = dir_.file("MonitorLog/engine.log");
-    engine->SetPerfilIntegracao(3);
-    ASSERT_TRUE(engine->GetPerfilValido());
+  void Montar(sim::Simulator& s) override {
+    shopee = std::make_shared<ShopeeOrderService>(s.Tokens());
+    s.AddService("/zivazivu/index.php/", shopee);
   }
-  void TearDown() override {
-    engine.reset();
-    simulator.reset();
-    test::DrainMainThread();  // this test's entries go to its own store
-    SetMainLogStore(nullptr);
-  }
-
   // The order on the simulator and staged, as the listing leaves it.
   void Estagiar(const ShopeeOrder& o, bool noMarketplace = true) {
     if (noMarketplace) shopee->Put(o);
-    ExecSql(db_,
-            "INSERT INTO E_PEDIDOS (ID_PE, ID_INTEGRACAO_PE, ID_PERFIL_INTEGRACAO_PE, "
-            "NUM_PEDIDO_PE, DATA_SINC_PE) VALUES (:ID, 3, 3, :NUM, CURRENT_TIMESTAMP)",
-            {{":ID", ++proximoId}, {":NUM", QString::fromStdString(o.order_sn)}});
-  }
-
-  void Passar() { engine->GravarPedidosECommerce(pedidos); }
-
-  // NUM_PEDVENDA_PE of the staged order, "aberto" while pending.
-  QString Resultado(const std::string& numero) {
-    return Texto(
-        "SELECT COALESCE(NUM_PEDVENDA_PE, 'aberto') FROM E_PEDIDOS WHERE NUM_PEDIDO_PE "
-        "= :N",
-        {{":N", QString::fromStdString(numero)}});
-  }
-  int PedidosVenda(const std::string& numero) {
-    return Texto("SELECT COUNT(*) FROM PEDVENDA WHERE NUMPEDCLI_PV = :N",
-                 {{":N", QString::fromStdString(numero)}})
-        .toInt();
-  }
-  size_t Pedidos(std::string_view caminho) { return simulator->RequestsTo(caminho).size(); }
-
-  // Activity entries "identificador|tipo|mensagem".
-  QStringList Entradas() {
-    test::DrainMainThread();
-    QSqlQuery q =
-        ExecSql(store.Connection(), "SELECT identificador, tipo, mensagem FROM log ORDER BY id");
-    QStringList out;
-    while (q.next())
-      out << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
-    return out;
+    ConversaoGateway::Estagiar(o.order_sn);
   }
 };
 

@@ -8,7 +8,6 @@
 #include "common/error.h"
 #include "common/numbers.h"
 #include "common/text.h"
-#include "erp/item_estoque.h"
 #include "erp/transacao.h"
 #include "integration/gateway/corpo.h"
 #include "integration/integracao.h"
@@ -95,28 +94,9 @@ void TLoteShein::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json&
     item.Qtde = 1;  // each Shein goods entry is one unit
     item.PrecoBruto = item.Preco = item.PrecoLiquido =
         ParseDotDecimal(JsonStr(i, "sellerCurrencyPrice"));
-    const bool valido =
-        EncontrouProdItemEstoque(c, e_.PerfilIntegracao(), item.CodVariacao, item.Sku).has_value();
-    if (!valido) {
-      const QString m = QStringLiteral("Erro ao importar o pedido. Item com SKU inválido.");
-      e_.LogErro(kOperacao, JsonStr(d, "orderNo"), m);
-      AdicionarErro(p, m);
-    }
-    item.IdItem = c.Valor("select gen_id(ID_E_PEDIDOS_ITENS, 1) from rdb$database").toInt();
-    c.Exec(
-        "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, SKU_PI, "
-        "COD_VARIACAO_PI, ITEM_ID_PI, SITUACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, "
-        "STATUS_PI) VALUES (:IDPI, :ID, :COD, :SKU, :VAR, :ITEM, :SITUACAO, 1, :PRECO, "
-        ":PRECO, :STATUS)",
-        {{":IDPI", item.IdItem},
-         {":ID", p.IdPE},
-         {":COD", JsonStr(i, "goodsSn")},
-         {":SKU", item.Sku},
-         {":VAR", item.CodVariacao},
-         {":ITEM", JsonStr(i, "goodsId")},
-         {":SITUACAO", valido ? QString() : QStringLiteral("SKU INVALIDO")},
-         {":PRECO", item.Preco},
-         {":STATUS", valido ? QStringLiteral("A") : QStringLiteral("I")}});
+    const bool valido = SkuValido(c, p, JsonStr(d, "orderNo"), item);
+    EstagiarItem(c, p.IdPE, item, JsonStr(i, "goodsSn"), JsonStr(i, "goodsId"), item.Preco,
+                 item.Preco, valido);
     p.Itens.push_back(item);
   }
   c.Exec("DELETE FROM E_PEDIDOS_INFO_PAGAMENTO WHERE ID_E_PEDIDOS_IP = :ID", {{":ID", p.IdPE}});

@@ -7,7 +7,6 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "erp/clientes.h"
-#include "erp/item_estoque.h"
 #include "erp/pedido_venda.h"
 #include "erp/transacao.h"
 #include "integration/conversao_pedido.h"
@@ -137,23 +136,12 @@ void TLoteShopee::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json
        {":STATUS", status},
        {":ID", p.IdPE}});
   c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", p.IdPE}});
-  for (const ordered_json& item : JsonArray(d, "item_list")) {
-    const QString variacao = JsonStr(item, "model_id");
-    const QString sku = JsonStr(item, "model_sku");
-    if (EncontrouProdItemEstoque(c, e_.PerfilIntegracao(), variacao, sku)) continue;
-    const QString m = QStringLiteral("Erro ao importar o pedido. Item com SKU inválido.");
-    e_.AddLogThread(m);
-    AdicionarErro(p, m);
-    c.Exec(
-        "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, SKU_PI, "
-        "COD_VARIACAO_PI, ITEM_ID_PI, SITUACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, "
-        "STATUS_PI) VALUES (gen_id(ID_E_PEDIDOS_ITENS, 1), :ID, :COD, :SKU, :VAR, :ITEM, "
-        "'SKU INVALIDO', 0, 0, 0, 'I')",
-        {{":ID", p.IdPE},
-         {":COD", JsonStr(item, "item_sku")},
-         {":SKU", sku},
-         {":VAR", variacao},
-         {":ITEM", JsonStr(item, "item_id")}});
+  for (const ordered_json& i : JsonArray(d, "item_list")) {
+    TItemPedidoVenda item;
+    item.CodVariacao = JsonStr(i, "model_id");
+    item.Sku = JsonStr(i, "model_sku");
+    if (SkuValido(c, p, JsonStr(d, "order_sn"), item)) continue;
+    EstagiarItem(c, p.IdPE, item, JsonStr(i, "item_sku"), JsonStr(i, "item_id"), 0, 0, false);
   }
   c.Exec("DELETE FROM E_PEDIDOS_INFO_PAGAMENTO WHERE ID_E_PEDIDOS_IP = :ID", {{":ID", p.IdPE}});
   if (const ordered_json* pagamentos = JsonFind(d, "payment_info");
@@ -241,21 +229,8 @@ std::optional<TCabecalhoPedidoVenda> TLoteShopee::Pagamento(const QString& numer
       }
       if (item.Qtde <= 0) throw Erro("O item " + item.Sku + " veio sem quantidade no pagamento.");
       descontoItens += original - preco;
-      item.IdItem = c.Valor("select gen_id(ID_E_PEDIDOS_ITENS, 1) from rdb$database").toInt();
-      c.Exec(
-          "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, SKU_PI, "
-          "COD_VARIACAO_PI, ITEM_ID_PI, SITUACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, "
-          "STATUS_PI) VALUES (:IDPI, :ID, :COD, :SKU, :VAR, :ITEM, '', :QTDE, :PRECO, "
-          ":ORIGINAL, 'A')",
-          {{":IDPI", item.IdItem},
-           {":ID", p.IdPE},
-           {":COD", JsonStr(i, "item_sku")},
-           {":SKU", item.Sku},
-           {":VAR", item.CodVariacao},
-           {":ITEM", JsonStr(i, "item_id")},
-           {":QTDE", item.Qtde},
-           {":PRECO", preco},
-           {":ORIGINAL", original}});
+      EstagiarItem(c, p.IdPE, item, JsonStr(i, "item_sku"), JsonStr(i, "item_id"), preco, original,
+                   true);
       // The staged prices are line totals.
       item.PrecoBruto = item.Preco = original / item.Qtde;
       item.PrecoLiquido = preco / item.Qtde;
