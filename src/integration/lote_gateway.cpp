@@ -193,7 +193,8 @@ bool TLoteGateway::GerarPedido(TPedidoLote& p, const TCabecalhoPedidoVenda& cab,
 }
 
 void TLoteGateway::Encerrar(TPedidoLote& p) {
-  if (p.Mensagem != ErroSkuInvalido().message()) return;
+  // An order that ended otherwise (cancelled with an unknown item) keeps that end.
+  if (p.Mensagem != ErroSkuInvalido().message() || !p.NumPedVenda.isEmpty()) return;
   MarcarResultadoPedido(e_.FConnection, p.IdPE, kSkuInvalido);
   p.NumPedVenda = kSkuInvalido;
 }

@@ -125,16 +125,20 @@ TEST_F(SheinConversao, OneBatchSettlesEachOrderByItsOwnState) {
   SheinOrder cancelado = Pedido("C1");
   cancelado.status = SheinOrderService::kCancelled;
   cancelado.cancel_reason = "Cliente desistiu";
+  // Cancelled with an item no stock item has: cancelled is its end.
+  SheinOrder canceladoSkuDesconhecido = Pedido("C2", {{"sz9", "9", "9", "NAO-EXISTE", 10}});
+  canceladoSkuDesconhecido.status = SheinOrderService::kCancelled;
   SheinOrder semEndereco = Pedido("A1");
   semEndereco.address_fails = true;
   Estagiar(cancelado);
+  Estagiar(canceladoSkuDesconhecido);
   Estagiar(semEndereco);
   Estagiar(Pedido("K1", {Sandalia(), {"sz9", "9", "9", "NAO-EXISTE", 10}}));
   ConversaoGateway::Estagiar("X1");  // the marketplace leaves it out
   Estagiar(Pedido("OK"));
   const Caso casos[] = {
-      {"C1", "CANCELAD", false}, {"A1", "aberto", true}, {"K1", "SKUINV", false},
-      {"X1", "aberto", false},   {"OK", "EC", true},
+      {"C1", "CANCELAD", false}, {"C2", "CANCELAD", false}, {"A1", "aberto", true},
+      {"K1", "SKUINV", false},   {"X1", "aberto", false},   {"OK", "EC", true},
   };
   const int clientes = Inteiro("SELECT COUNT(*) FROM CLIENTE");
   Passar();
@@ -167,6 +171,8 @@ TEST_F(SheinConversao, OneBatchSettlesEachOrderByItsOwnState) {
         QString("A1|E|Erro ao importar o pedido. Não foi possível buscar os dados do cliente: "
                 "system busy, please try again later")})
     EXPECT_TRUE(entradas.contains(esperada)) << esperada.toStdString();
+  EXPECT_TRUE(entradas.filter("Ocorreu um erro ao inserir").isEmpty())
+      << entradas.join('\n').toStdString();
 }
 
 TEST_F(SheinConversao, AnOrderWhoseAddressFailedIsConvertedOnceItCanBeRead) {
