@@ -5,6 +5,7 @@
 #include "erp/item_estoque.h"
 #include "erp/staging.h"
 #include "erp/transacao.h"
+#include "integration/gateway/envelope.h"
 #include "integration/integracao.h"
 #include "platform/codepage.h"
 
@@ -95,7 +96,18 @@ ordered_json TLoteGateway::PostarDetalhe(const QString& corpo) {
   throw Erro(m);
 }
 
+ordered_json TLoteGateway::DetalheAceito(int integrador, const QString& corpo) {
+  TEnvelope envelope = LerEnvelope(integrador, PostarDetalhe(corpo));
+  if (!envelope.Aceito) {
+    e_.LogErro(kOperacao, "", "Erro ao importar o pedido. " + envelope.Erro);
+    throw Erro(envelope.Erro);
+  }
+  return std::move(envelope.Payload);
+}
+
 void TLoteGateway::TratarDetalhes(const ordered_json& lista, const QString& membroNumero) {
+  // A reply without its list is a failed read, never an empty one.
+  if (!lista.is_array()) throw Erro(QStringLiteral("A resposta não traz a lista de pedidos."));
   for (const ordered_json& d : lista) {
     QString numero;
     try {

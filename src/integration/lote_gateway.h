@@ -67,6 +67,9 @@ class TLoteGateway {
   // The reply of the detail request ("pedido/detalhe"); one that is not a
   // JSON object is logged and raised.
   ordered_json PostarDetalhe(const QString& corpo);
+  // The payload of the detail request in the integrator's envelope; a
+  // refused one is logged and raised with the marketplace's explanation.
+  ordered_json DetalheAceito(int integrador, const QString& corpo);
   // Each order of an accepted detail reply on its own: one malformed
   // document stops only itself.
   void TratarDetalhes(const ordered_json& lista, const QString& membroNumero);

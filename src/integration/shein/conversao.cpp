@@ -42,13 +42,7 @@ void TLoteShein::Detalhar(const QStringList& numeros) {
   try {
     e_.getTokenShein();
     e_.AddLogThread("Order Detail: " + lista);
-    const ordered_json r = PostarDetalhe("{\"orderNoList\": [" + lista + "] }");
-    const QString msg = JsonStrOr(r, "msg");
-    if (msg != QLatin1String("OK")) {
-      e_.LogErro(kOperacao, "", "Erro ao importar o pedido. " + msg);
-      throw Erro(msg);
-    }
-    TratarDetalhes(JsonArray(r, "info"), "orderNo");
+    TratarDetalhes(DetalheAceito(itShein, "{\"orderNoList\": [" + lista + "] }"), "orderNo");
   } catch (const std::exception& ex) {
     FalharDetalhe(numeros, MessageOf(ex));
   }

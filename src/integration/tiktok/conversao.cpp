@@ -52,13 +52,9 @@ class TLoteTiktok : public TLoteGateway {
 void TLoteTiktok::Detalhar(const QStringList& numeros) {
   try {
     e_.getTokenTiktok();
-    const ordered_json r = PostarDetalhe(CorpoJson({{"ids", TextoJson(numeros.join(','))}}));
-    const QString mensagem = JsonStrOr(r, "message");
-    if (mensagem != QLatin1String("Success")) {
-      e_.LogErro(kOperacao, "", "Erro ao importar o pedido. " + mensagem);
-      throw Erro(mensagem);
-    }
-    TratarDetalhes(JsonArray(r, "data.orders"), "id");
+    const ordered_json dados =
+        DetalheAceito(itTiktok, CorpoJson({{"ids", TextoJson(numeros.join(','))}}));
+    TratarDetalhes(JsonArray(dados, "orders"), "id");
   } catch (const std::exception& ex) {
     FalharDetalhe(numeros, MessageOf(ex));
   }
