@@ -11,10 +11,12 @@
 #include "devolucoes.h"
 #include "ml_estoque.h"
 #include "shein_estoque.h"
+#include "shein_pedidos.h"
 #include "shopee_estoque.h"
 #include "shopee_pedidos.h"
 #include "simulator.h"
 #include "tiktok_estoque.h"
+#include "tiktok_pedidos.h"
 #include "token_service.h"
 
 namespace norvik::sim {
@@ -956,6 +958,13 @@ void AddDemoMarketplaces(Simulator& sim) {
   // Returns: the demo database has none open; a detail asked for is refused as unknown.
   sim.AddService(std::string(ReturnsService::kPath),
                  std::make_shared<ReturnsService>(sim.Tokens()));
+  // Tried before the Shopee details: each takes only the bodies of its own marketplace.
+  auto tiktok = std::make_shared<TiktokOrderService>(sim.Tokens());
+  for (const TiktokOrder& order : DemoTiktokOrders()) tiktok->Put(order);
+  sim.AddService("/zivazivu/index.php/", tiktok);
+  auto shein = std::make_shared<SheinOrderService>(sim.Tokens());
+  for (const SheinOrder& order : DemoSheinOrders()) shein->Put(order);
+  sim.AddService("/zivazivu/index.php/", shein);
   sim.RequireAccess(std::string(MercadoLivreDemoService::kPrefix) + "/",
                     MercadoLivreAccess(sim.Tokens()));
   sim.RequireAccess(std::string(SkyHubDemoService::kPrefix) + "/",

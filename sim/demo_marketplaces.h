@@ -99,9 +99,9 @@ std::string DemoClientSecret(std::string_view marketplace);
 // demo database's Shopee listings), Mercado Livre ("/ml") and SkyHub ("/skyhub") services with the
 // access checks of the last two, adds the demo accounts (the Mercado Livre one with
 // kDemoMlSellerId) and tags the Shopee, Shein and TikTok Shop ones on the gateway listing; the
-// gateway's Shopee order and payment details know the demo's Shopee orders (DemoShopeeOrders);
-// the stock operations of Mercado Livre (the demo database's listing), Shein and TikTok Shop
-// keep what the demo's group publishes.
+// gateway's order details know the demo's Shopee, TikTok Shop and Shein orders (DemoShopeeOrders,
+// DemoTiktokOrders, DemoSheinOrders); the stock operations of Mercado Livre (the demo database's
+// listing), Shein and TikTok Shop keep what the demo's group publishes.
 void AddDemoMarketplaces(Simulator& sim);
 
 }  // namespace norvik::sim

@@ -75,7 +75,5 @@ void TIntegracao::GravarPedidosECommerce(TDataSet& pQuery) {
   }
 }
 
-void TIntegracao::GravarPedidoShein(TDataSet&, const QString&) {}
-void TIntegracao::GravarPedidoTiktok(TDataSet&, const QString&) {}
 
 }  // namespace norvik

@@ -1,6 +1,8 @@
 // Shopee orders becoming sales orders: GravarPedidosECommerce on the demo
 // database against the simulator's order and payment details over HTTPS.
-#include "integration/conversao_demo.h"
+#include <gtest/gtest.h>
+
+#include "integration/conversao_gateway.h"
 #include "shopee_pedidos.h"
 #include "support/fuso_horario.h"
 
@@ -26,25 +28,19 @@ ShopeeOrder Pedido(const std::string& numero, std::vector<ShopeeItem> itens = {S
   return o;
 }
 
-class ShopeeConversao : public test::ConversaoDemo {
+class ShopeeConversao : public test::ConversaoGateway {
  protected:
+  ShopeeConversao() : ConversaoGateway(3) {}
   std::shared_ptr<ShopeeOrderService> shopee;
-  int proximoId = 1000;
 
-  void SetUp() override {
-    ConversaoDemo::SetUp();
-    shopee = std::make_shared<ShopeeOrderService>(simulator->Tokens());
-    simulator->AddService("/zivazivu/index.php/", shopee);
-    Perfil(3);
+  void Montar(sim::Simulator& s) override {
+    shopee = std::make_shared<ShopeeOrderService>(s.Tokens());
+    s.AddService("/zivazivu/index.php/", shopee);
   }
-
   // The order on the simulator and staged, as the listing leaves it.
   void Estagiar(const ShopeeOrder& o, bool noMarketplace = true) {
     if (noMarketplace) shopee->Put(o);
-    ExecSql(db_,
-            "INSERT INTO E_PEDIDOS (ID_PE, ID_INTEGRACAO_PE, ID_PERFIL_INTEGRACAO_PE, "
-            "NUM_PEDIDO_PE, DATA_SINC_PE) VALUES (:ID, 3, 3, :NUM, CURRENT_TIMESTAMP)",
-            {{":ID", ++proximoId}, {":NUM", QString::fromStdString(o.order_sn)}});
+    ConversaoGateway::Estagiar(o.order_sn);
   }
 };
 
@@ -138,7 +134,11 @@ TEST_F(ShopeeConversao, OneBatchSettlesEachOrderByItsOwnState) {
   EXPECT_EQ(Pedidos(ShopeeOrderService::kDetail), 1u);
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.numero);
-    EsperarResultado(c.numero, c.resultado);
+    const QString resultado = Resultado(c.numero);
+    if (c.resultado == "EC")
+      EXPECT_TRUE(resultado.startsWith("EC")) << resultado.toStdString();
+    else
+      EXPECT_EQ(resultado, c.resultado);
     EXPECT_EQ(PedidosVenda(c.numero), c.resultado == "EC" ? 1 : 0);
     EXPECT_EQ(Texto("SELECT COALESCE(STATUS_ECOMMERCE_PE, 'null') FROM E_PEDIDOS WHERE "
                     "NUM_PEDIDO_PE = :N",

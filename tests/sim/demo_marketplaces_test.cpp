@@ -227,6 +227,59 @@ TEST_F(DemoMarketplacesTest, GatewayRefusesInTheMarketplacesEnvelope) {
   }
 }
 
+// The three details share one path: each marketplace's service answers its own body and leaves
+// the others to the next; an unknown token is refused and unknown orders are not invented.
+TEST_F(DemoMarketplacesTest, OrderDetailsAnswerEachMarketplacesBody) {
+  const std::string detail = std::string(kListing) + "/detalhe";
+  const std::vector<std::string>& shein = DemoOrderNumbers::Shein();
+  const std::string sheinList = "[" + json(shein[0]).dump() + "," + json(shein[1]).dump() + "]";
+  struct Case {
+    const char* name;
+    std::string path, token, body;
+    int status;
+    const char* member;  // the envelope's acceptance and what it must say
+    json accepted;
+    const char* list;  // where the orders are; nullptr: none expected
+    size_t orders;
+  };
+  const Case cases[] = {
+      {"Shopee", detail, tokens_["shopee"],
+       R"({"orderList": ")" + DemoOrderNumbers::Shopee()[0] + R"(" })", 200, "message", "",
+       "/response/order_list", 1},
+      {"TikTok", detail, tokens_["tiktok"],
+       R"({"ids": ")" + DemoOrderNumbers::Tiktok()[0] + "," + DemoOrderNumbers::Tiktok()[1] +
+           R"(" })",
+       200, "message", "Success", "/data/orders", 2},
+      {"TikTok, only unknown ids", detail, tokens_["tiktok"], R"({"ids": "1,2" })", 200, "message",
+       "order not exist", nullptr, 0},
+      {"TikTok, unknown token", detail, "GW-0123456789abcdef", R"({"ids": "1" })", 401, "code",
+       105001, nullptr, 0},
+      {"Shein", detail, tokens_["shein"], R"({"orderNoList": )" + sheinList + " }", 200, "msg",
+       "OK", "/info", 2},
+      {"Shein, unknown order left out", detail, tokens_["shein"], R"({"orderNoList": ["X"] })", 200,
+       "msg", "OK", "/info", 0},
+      {"Shein address", std::string(kListing) + "/endereco", tokens_["shein"],
+       R"({"orderNo": )" + json(shein[1]).dump() + R"(, "handleType": 1 })", 200, "msg", "OK",
+       "/info/receiveMsgList", 1},
+      {"Shein address, unknown order", std::string(kListing) + "/endereco", tokens_["shein"],
+       R"({"orderNo": "X", "handleType": 1 })", 200, "msg", "order not exist", nullptr, 0},
+      {"Shein, unknown token", detail, "GW-0123456789abcdef", R"({"orderNoList": ["X"] })", 401,
+       "msg", "Token de acesso invalido ou expirado", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    httplib::Headers headers = {{"Authorization", "Bearer " + c.token}};
+    httplib::Result result = client_->Post(c.path, headers, c.body, "application/json");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    const json reply = json::parse(result->body);
+    EXPECT_EQ(reply.value(c.member, json()), c.accepted) << result->body;
+    if (c.list) {
+      EXPECT_EQ(reply.at(json::json_pointer(c.list)).size(), c.orders);
+    }
+  }
+}
+
 TEST_F(DemoMarketplacesTest, MercadoLivreSearchHasAPackAndALoneOrder) {
   httplib::Result result = MlGet("/ml/orders/search?seller=" + std::string(kDemoMlSellerId) +
                                  "&order.status=paid&offset=0&limit=50&tags=not_delivered"

@@ -3,97 +3,38 @@
 // with its items and payments, or marks the order cancelled; phase 2 asks
 // each order's payment detail ("pagamento/detalhe") and converts the order
 // in one transaction that also records the outcome on the staged row.
-#include <map>
-
 #include "common/error.h"
 #include "common/numbers.h"
 #include "common/text.h"
-#include "erp/auditoria.h"
 #include "erp/clientes.h"
-#include "erp/item_estoque.h"
 #include "erp/pedido_venda.h"
-#include "erp/staging.h"
 #include "erp/transacao.h"
 #include "integration/conversao_pedido.h"
 #include "integration/gateway/corpo.h"
 #include "integration/integracao.h"
-#include "platform/codepage.h"
+#include "integration/lote_gateway.h"
 
 namespace norvik {
 
 namespace {
 
-const QString kOperacao = QStringLiteral("Gravar Pedido");
-const QString kErroBusca = QStringLiteral("Ocorreu um erro ao buscar os dados do pedido. ");
-const QString kNaoEncontrado = QStringLiteral("the order is not found");
 // NUM_PEDVENDA_PE holds eight characters: "CANCELADO" is stored cut.
-const QString kCancelado = QStringLiteral("CANCELADO");
 const QString kCanceladoGravado = QStringLiteral("CANCELAD");
-const QString kSkuInvalido = QStringLiteral("SKUINV");
 constexpr int kPedidosPorDetalhe = 50;
 
-// A staged order of the batch, as the staging dataset had it and as this
-// batch changed it.
-struct TPedidoLote {
-  int IdPE = 0;
-  QString Status;
-  QString NumPedVenda;
-  QString Documento;
-  QString ConteudoOrig;
-  std::optional<ordered_json> Detalhe;  // the detail read in phase 1
-  bool ComErro = false;
-  QString Mensagem;  // why it is not converted in this batch (first reason)
-};
-
-class TLoteShopee {
+class TLoteShopee : public TLoteGateway {
  public:
-  TLoteShopee(TIntegracao& engine, const TDataSet& pQuery) : e_(engine) {
-    for (int i = 0; i < pQuery.RecordCount(); ++i) {
-      TPedidoLote p;
-      p.IdPE = pQuery.Value(i, "ID_PE").toInt();
-      p.Status = pQuery.Value(i, "STATUS_ECOMMERCE_PE").toString();
-      p.NumPedVenda = pQuery.Value(i, "NUM_PEDVENDA_PE").toString();
-      p.Documento = pQuery.Value(i, "CNPJ_CPF_CLI_PE").toString();
-      p.ConteudoOrig = pQuery.Value(i, "CONTEUDO_ORIG_PE").toString();
-      pedidos_.emplace(pQuery.Value(i, "NUM_PEDIDO_PE").toString(), std::move(p));
-    }
-  }
-
-  void Detalhar(const QStringList& numeros);
-  void Converter(const QString& numero, QStringList& vendidas);
+  using TLoteGateway::TLoteGateway;
 
  private:
-  TPedidoLote* Localizar(const QString& numero) {
-    auto it = pedidos_.find(numero);
-    return it == pedidos_.end() ? nullptr : &it->second;
-  }
-  static void AdicionarErro(TPedidoLote& p, const QString& erro) {
-    if (p.ComErro) return;
-    p.ComErro = true;
-    p.Mensagem = erro;
-  }
-  // The reply text of a gateway POST, read as the UTF-8 the gateway sends.
-  ordered_json Postar(const QString& caminho, const QString& corpo, bool& json);
-  void TratarDetalhe(const ordered_json& d);
+  void Detalhar(const QStringList& numeros) override;
+  void TratarDetalhe(const ordered_json& d) override;
+  void Converter(const QString& numero, TPedidoLote& p, QStringList& vendidas) override;
   void Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d, const QString& status);
-  void MarcarCancelado(TComandosErp& c, TPedidoLote& p, const QString& numero,
-                       const QString& motivo);
-  // The payment detail stored on the row and its items restaged; the items
-  // of the sales order, or nothing with p.Mensagem set.
-  std::optional<TCabecalhoPedidoVenda> Pagamento(const QString& numero, TPedidoLote& p,
-                                                 std::vector<TItemPedidoVenda>& itens);
-  QString Auditoria(const QString& numero) const {
-    return QString::number(e_.PerfilIntegracao()) + "|" + numero;
-  }
-
-  TIntegracao& e_;
-  std::map<QString, TPedidoLote> pedidos_;
+  // The payment detail stored on the row and its items restaged; the header
+  // of the sales order with p.Itens, or nothing with p.Mensagem set.
+  std::optional<TCabecalhoPedidoVenda> Pagamento(const QString& numero, TPedidoLote& p);
 };
-
-QDateTime UnixUtc(qint64 segundos) {
-  const QDateTime utc = QDateTime::fromSecsSinceEpoch(segundos, Qt::UTC);
-  return QDateTime(utc.date(), utc.time());
-}
 
 QString TextoNoDocumento(const QString& texto, const ordered_json& d, const QString& alternativa) {
   return texto.contains('*') ? JsonStr(d, alternativa) : texto;
@@ -104,30 +45,10 @@ QString DocumentoShopee(const ordered_json& d) {
   return cpf.contains('*') ? "SH" + JsonStr(d, "buyer_user_id") : cpf;
 }
 
-ordered_json TLoteShopee::Postar(const QString& caminho, const QString& corpo, bool& json) {
-  QByteArray stream = corpo.toUtf8();
-  const THttpResp resp =
-      e_.HttpRequestAPI(THttpRequestMethod::hmPost, e_.getURLParamsAPI(caminho), stream);
-  // HttpRequestAPI reads one character per byte; these replies are UTF-8.
-  const QByteArray bytes = ToWin1252(resp.RespStr);
-  ordered_json r =
-      ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-  json = r.is_object();
-  return r;
-}
-
 void TLoteShopee::Detalhar(const QStringList& numeros) {
   try {
     e_.getTokenShopee();
-    bool json = false;
-    const ordered_json r =
-        Postar("pedido/detalhe", CorpoJson({{"orderList", TextoJson(numeros.join(','))}}), json);
-    if (!json) {
-      const QString m =
-          QStringLiteral("Erro ao importar o pedido. Não foi possível buscar os dados do pedido.");
-      e_.LogErro(kOperacao, "", m);
-      throw Erro(m);
-    }
+    const ordered_json r = PostarDetalhe(CorpoJson({{"orderList", TextoJson(numeros.join(','))}}));
     if (JsonHas(r, "error_description")) {
       const QString texto = JsonStr(r, "error_description");
       e_.AddLogThread(texto);
@@ -155,24 +76,9 @@ void TLoteShopee::Detalhar(const QStringList& numeros) {
       e_.LogErro(kOperacao, "", m);
       throw Erro(m);
     }
-    for (const ordered_json& d : JsonArray(r, "response.order_list")) {
-      // Each order on its own: one malformed document stops only itself.
-      QString numero;
-      try {
-        numero = JsonStr(d, "order_sn");
-        TratarDetalhe(d);
-      } catch (const std::exception& ex) {
-        const QString m = kErroBusca + MessageOf(ex);
-        if (TPedidoLote* p = Localizar(numero)) AdicionarErro(*p, m);
-        e_.AddLogThread(m);
-        e_.AddLog(kOperacao, numero, "E", m);
-      }
-    }
+    TratarDetalhes(JsonArray(r, "response.order_list"), "order_sn");
   } catch (const std::exception& ex) {
-    const QString m = kErroBusca + MessageOf(ex);
-    for (const QString& numero : numeros)
-      if (TPedidoLote* p = Localizar(numero)) AdicionarErro(*p, m);
-    e_.LogErro(kOperacao, "", m);
+    FalharDetalhe(numeros, MessageOf(ex));
   }
 }
 
@@ -189,36 +95,11 @@ void TLoteShopee::TratarDetalhe(const ordered_json& d) {
   if (!p) return;
   TTransacao tx(e_.FConnection);
   TComandosErp c(e_.FConnection);
-  if (p->Status != status) {
-    e_.AddLogThread("Atualizar Status");
-    AtualizaStatusPedidoEcommerce(e_.FConnection, e_.PerfilIntegracao(), p->IdPE, status);
-    Auditar(c, Auditoria(numero), "E_PEDIDOS", status, p->Status, "STATUS_ECOMMERCE_PE");
-  }
-  if (status == QLatin1String("UNPAID")) {
-    e_.AddLogThread("Pedido sem pagamento.");
-    e_.AddLog(kOperacao, numero, "E", "Pedido sem pagamento");
-    tx.Commit();
-    p->Status = status;
-    AdicionarErro(*p, "Pedido sem pagamento.");
-    return;
-  }
-  if (status == QLatin1String("CANCELLED")) {
-    e_.AddLogThread("Pedido cancelado.");
-    const QString motivo = JsonStr(d, "cancel_reason");
-    if (!p->NumPedVenda.isEmpty()) {
-      ExecSql(e_.FConnection, "UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = :M WHERE ID_PE = :ID",
-              {{":M", motivo}, {":ID", p->IdPE}});
-    } else {
-      ExecSql(e_.FConnection, "UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :C WHERE ID_PE = :ID",
-              {{":C", QString::fromStdString(d.dump())}, {":ID", p->IdPE}});
-      MarcarCancelado(c, *p, numero, motivo);
-    }
-    tx.Commit();
-    p->Status = status;
-    AdicionarErro(*p, "Pedido cancelado.");
-    e_.AddLog(kOperacao, numero, "E", "Pedido Cancelado: " + motivo);
-    return;
-  }
+  if (p->Status != status) e_.AddLogThread("Atualizar Status");
+  AtualizarStatus(c, *p, numero, status);
+  if (status == QLatin1String("UNPAID")) return NaoPago(tx, *p, numero, status);
+  if (status == QLatin1String("CANCELLED"))
+    return Cancelado(tx, c, *p, numero, status, d, JsonStr(d, "cancel_reason"));
   if (status == QLatin1String("FULL")) {
     e_.AddLogThread("Pedido 'Fulfilled by Shopee'.");
     e_.AddLog(kOperacao, numero, "I", "Pedido 'Fulfilled by Shopee'.");
@@ -228,15 +109,6 @@ void TLoteShopee::TratarDetalhe(const ordered_json& d) {
   tx.Commit();
   p->Status = status;
   p->Detalhe = d;
-}
-
-void TLoteShopee::MarcarCancelado(TComandosErp& c, TPedidoLote& p, const QString& numero,
-                                  const QString& motivo) {
-  c.Exec("UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = :M WHERE ID_PE = :ID",
-         {{":M", motivo}, {":ID", p.IdPE}});
-  GravarResultadoPedido(c, p.IdPE, kCanceladoGravado, 0);
-  Auditar(c, Auditoria(numero), "E_PEDIDOS", kCancelado, QString(), "NUM_PEDVENDA_PE");
-  p.NumPedVenda = kCanceladoGravado;
 }
 
 void TLoteShopee::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d,
@@ -264,23 +136,12 @@ void TLoteShopee::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json
        {":STATUS", status},
        {":ID", p.IdPE}});
   c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", p.IdPE}});
-  for (const ordered_json& item : JsonArray(d, "item_list")) {
-    const QString variacao = JsonStr(item, "model_id");
-    const QString sku = JsonStr(item, "model_sku");
-    if (EncontrouProdItemEstoque(c, e_.PerfilIntegracao(), variacao, sku)) continue;
-    const QString m = QStringLiteral("Erro ao importar o pedido. Item com SKU inválido.");
-    e_.AddLogThread(m);
-    AdicionarErro(p, m);
-    c.Exec(
-        "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, SKU_PI, "
-        "COD_VARIACAO_PI, ITEM_ID_PI, SITUACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, "
-        "STATUS_PI) VALUES (gen_id(ID_E_PEDIDOS_ITENS, 1), :ID, :COD, :SKU, :VAR, :ITEM, "
-        "'SKU INVALIDO', 0, 0, 0, 'I')",
-        {{":ID", p.IdPE},
-         {":COD", JsonStr(item, "item_sku")},
-         {":SKU", sku},
-         {":VAR", variacao},
-         {":ITEM", JsonStr(item, "item_id")}});
+  for (const ordered_json& i : JsonArray(d, "item_list")) {
+    TItemPedidoVenda item;
+    item.CodVariacao = JsonStr(i, "model_id");
+    item.Sku = JsonStr(i, "model_sku");
+    if (SkuValido(c, p, JsonStr(d, "order_sn"), item)) continue;
+    EstagiarItem(c, p.IdPE, item, JsonStr(i, "item_sku"), JsonStr(i, "item_id"), 0, 0, false);
   }
   c.Exec("DELETE FROM E_PEDIDOS_INFO_PAGAMENTO WHERE ID_E_PEDIDOS_IP = :ID", {{":ID", p.IdPE}});
   if (const ordered_json* pagamentos = JsonFind(d, "payment_info");
@@ -303,16 +164,15 @@ void TLoteShopee::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json
   p.ConteudoOrig = conteudo;
 }
 
-std::optional<TCabecalhoPedidoVenda> TLoteShopee::Pagamento(const QString& numero, TPedidoLote& p,
-                                                            std::vector<TItemPedidoVenda>& itens) {
+std::optional<TCabecalhoPedidoVenda> TLoteShopee::Pagamento(const QString& numero, TPedidoLote& p) {
   const ordered_json& d = *p.Detalhe;
   try {
     e_.AddLogThread("OrderEscrow: " + numero);
     e_.getTokenShopee();
-    bool json = false;
-    const ordered_json r =
-        Postar("pagamento/detalhe", CorpoJson({{"pedido", TextoJson(numero)}}), json);
-    if (!json) throw Erro(QStringLiteral("A resposta do pagamento não é um documento JSON."));
+    const std::optional<ordered_json> resposta =
+        Postar("pagamento/detalhe", CorpoJson({{"pedido", TextoJson(numero)}}));
+    if (!resposta) throw Erro(QStringLiteral("A resposta do pagamento não é um documento JSON."));
+    const ordered_json& r = *resposta;
     if (JsonHas(r, "error_description")) {
       const QString texto = JsonStr(r, "error_description");
       e_.LogErro(kOperacao, numero, texto);
@@ -350,6 +210,7 @@ std::optional<TCabecalhoPedidoVenda> TLoteShopee::Pagamento(const QString& numer
          {":ID", p.IdPE}});
     c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", p.IdPE}});
     double descontoItens = 0;
+    std::vector<TItemPedidoVenda>& itens = p.Itens;
     itens.clear();
     for (const ordered_json& i : JsonArray(renda, "items")) {
       TItemPedidoVenda item;
@@ -368,21 +229,8 @@ std::optional<TCabecalhoPedidoVenda> TLoteShopee::Pagamento(const QString& numer
       }
       if (item.Qtde <= 0) throw Erro("O item " + item.Sku + " veio sem quantidade no pagamento.");
       descontoItens += original - preco;
-      item.IdItem = c.Valor("select gen_id(ID_E_PEDIDOS_ITENS, 1) from rdb$database").toInt();
-      c.Exec(
-          "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, SKU_PI, "
-          "COD_VARIACAO_PI, ITEM_ID_PI, SITUACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, "
-          "STATUS_PI) VALUES (:IDPI, :ID, :COD, :SKU, :VAR, :ITEM, '', :QTDE, :PRECO, "
-          ":ORIGINAL, 'A')",
-          {{":IDPI", item.IdItem},
-           {":ID", p.IdPE},
-           {":COD", JsonStr(i, "item_sku")},
-           {":SKU", item.Sku},
-           {":VAR", item.CodVariacao},
-           {":ITEM", JsonStr(i, "item_id")},
-           {":QTDE", item.Qtde},
-           {":PRECO", preco},
-           {":ORIGINAL", original}});
+      EstagiarItem(c, p.IdPE, item, JsonStr(i, "item_sku"), JsonStr(i, "item_id"), preco, original,
+                   true);
       // The staged prices are line totals.
       item.PrecoBruto = item.Preco = original / item.Qtde;
       item.PrecoLiquido = preco / item.Qtde;
@@ -431,66 +279,38 @@ TDadosCliente ClienteShopee(TComandosErp& c, const ordered_json& d) {
   return dados;
 }
 
-void TLoteShopee::Converter(const QString& numero, QStringList& vendidas) {
-  TPedidoLote* p = Localizar(numero);
-  if (!p) return;
-  if (!p->ComErro && !p->Detalhe) AdicionarErro(*p, kErroBusca + "O pedido não veio na resposta.");
-  if (!p->ComErro) {
-    std::vector<TItemPedidoVenda> itens;
-    const std::optional<TCabecalhoPedidoVenda> cab = Pagamento(numero, *p, itens);
-    if (!cab) {
-      // A marketplace that no longer knows the order ends it as cancelled.
-      if (p->Mensagem.contains(kNaoEncontrado) && p->NumPedVenda.isEmpty()) {
-        TTransacao tx(e_.FConnection);
-        TComandosErp c(e_.FConnection);
-        c.Exec(
-            "UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = 'The order info not found.' "
-            "WHERE ID_PE = :ID",
-            {{":ID", p->IdPE}});
-        GravarResultadoPedido(c, p->IdPE, kCanceladoGravado, 0);
-        tx.Commit();
-      }
-      return;
+void TLoteShopee::Converter(const QString& numero, TPedidoLote& p, QStringList& vendidas) {
+  const std::optional<TCabecalhoPedidoVenda> cab = Pagamento(numero, p);
+  if (!cab) {
+    // A marketplace that no longer knows the order ends it as cancelled.
+    if (p.Mensagem.contains(kNaoEncontrado) && p.NumPedVenda.isEmpty()) {
+      TTransacao tx(e_.FConnection);
+      TComandosErp c(e_.FConnection);
+      c.Exec(
+          "UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = 'The order info not found.' "
+          "WHERE ID_PE = :ID",
+          {{":ID", p.IdPE}});
+      GravarResultadoPedido(c, p.IdPE, kCanceladoGravado, 0);
+      tx.Commit();
     }
-    const ordered_json& d = *p->Detalhe;
-    const TConversao r =
-        ConverterPedidoMarketplace(e_, kOperacao, *cab, itens, [&](TComandosErp& c) {
-          const QString documento = DocumentoCliente(p->Documento);
-          const TDadosCliente dados = ClienteShopee(c, d);
-          int cliente = VerificaCliente(c, documento);
-          if (cliente != 0)
-            AtualizarCliente(c, cliente, dados);
-          else
-            cliente = InserirCliente(c, dados);
-          if (cliente == 0) throw Erro(QStringLiteral("Erro ao importar cliente."));
-          return cliente;
-        });
-    if (r.Resultado == TResultadoConversao::Convertido) vendidas << r.Gravado.ProdutosUnificados;
-    if (r.Resultado == TResultadoConversao::SkuInvalido) p->NumPedVenda = kSkuInvalido;
     return;
   }
-  if (p->Mensagem == ErroSkuInvalido().message()) {
-    MarcarResultadoPedido(e_.FConnection, p->IdPE, kSkuInvalido);
-    p->NumPedVenda = kSkuInvalido;
-  }
+  const ordered_json& d = *p.Detalhe;
+  GerarPedido(
+      p, *cab,
+      [&](TComandosErp& c) {
+        return RegistrarCliente(c, DocumentoCliente(p.Documento), ClienteShopee(c, d));
+      },
+      vendidas);
 }
 
 }  // namespace
 
 void TIntegracao::GravarPedidoShopee(TDataSet& pQuery, const QString& pListaPedidos) {
   AddLogThread("Gravar Pedidos Shopee");
-  const QStringList lista = pListaPedidos.split(',', Qt::SkipEmptyParts);
   TLoteShopee lote(*this, pQuery);
-  for (int inicio = 0; inicio < lista.size(); inicio += kPedidosPorDetalhe)
-    lote.Detalhar(lista.mid(inicio, kPedidosPorDetalhe));
-  QStringList vendidas;
-  for (const QString& numero : lista) {
-    try {
-      lote.Converter(numero, vendidas);
-    } catch (const std::exception& ex) {
-      LogErro(kOperacao, numero, "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
-    }
-  }
+  const QStringList vendidas =
+      lote.Processar(pListaPedidos.split(',', Qt::SkipEmptyParts), kPedidosPorDetalhe);
   if (FEstoqueUnificado) AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_SHOPEE");
 }
 

@@ -1,0 +1,181 @@
+// TikTok Shop orders become sales orders, one batch at a time. Phase 1 asks
+// the detail of the batch ("pedido/detalhe") and stores it on each staged
+// row with its items (one unit each) and its payment, or marks the order
+// cancelled; phase 2 converts each order from that detail, with no further
+// request, in one transaction that also records the outcome.
+#include "common/datetime.h"
+#include "common/error.h"
+#include "common/numbers.h"
+#include "common/text.h"
+#include "erp/transacao.h"
+#include "integration/gateway/corpo.h"
+#include "integration/integracao.h"
+#include "integration/lote_gateway.h"
+
+namespace norvik {
+
+namespace {
+
+constexpr int kPedidosPorDetalhe = 50;
+
+// TikTok Shop times are Unix seconds, stored three hours behind UTC.
+QDateTime HoraTiktok(qint64 segundos) {
+  return AddHours(UnixUtc(segundos), -3);
+}
+
+QString DocumentoTiktok(const ordered_json& d) {
+  const QString cpf = JsonStr(d, "cpf");
+  return cpf.contains('*') ? "TK" + JsonStr(d, "user_id") : cpf;
+}
+
+QString NomeTiktok(const ordered_json& d) {
+  const QString nome = JsonStr(d, "cpf_name");
+  return nome.contains('*') ? JsonStr(d, "recipient_address.name") : nome;
+}
+
+QVariant DataOuNula(const ordered_json& d, const char* membro) {
+  return JsonHas(d, membro) ? QVariant(HoraTiktok(JsonInt(d, membro)))
+                            : QVariant(QMetaType::fromType<QDateTime>());
+}
+
+class TLoteTiktok : public TLoteGateway {
+ public:
+  using TLoteGateway::TLoteGateway;
+
+ private:
+  void Detalhar(const QStringList& numeros) override;
+  void TratarDetalhe(const ordered_json& d) override;
+  void Converter(const QString& numero, TPedidoLote& p, QStringList& vendidas) override;
+  void Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d);
+};
+
+void TLoteTiktok::Detalhar(const QStringList& numeros) {
+  try {
+    e_.getTokenTiktok();
+    const ordered_json dados =
+        DetalheAceito(itTiktok, CorpoJson({{"ids", TextoJson(numeros.join(','))}}));
+    TratarDetalhes(JsonArray(dados, "orders"), "id");
+  } catch (const std::exception& ex) {
+    FalharDetalhe(numeros, MessageOf(ex));
+  }
+}
+
+void TLoteTiktok::TratarDetalhe(const ordered_json& d) {
+  const QString numero = JsonStr(d, "id");
+  const QString status = JsonStr(d, "status");
+  e_.AddLogThread("OrderDetail: " + numero);
+  TPedidoLote* p = Localizar(numero);
+  if (!p) return;
+  TTransacao tx(e_.FConnection);
+  TComandosErp c(e_.FConnection);
+  AtualizarStatus(c, *p, numero, status);
+  if (status == QLatin1String("UNPAID")) return NaoPago(tx, *p, numero, status);
+  if (status == QLatin1String("CANCELLED"))
+    return Cancelado(tx, c, *p, numero, status, d, JsonStrOr(d, "cancel_reason"));
+  Enriquecer(c, *p, d);
+  tx.Commit();
+  p->Status = status;
+  p->Detalhe = d;
+}
+
+void TLoteTiktok::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json& d) {
+  const QString conteudo = StripJsonEscapes(QString::fromStdString(d.dump()));
+  const QString documento = DocumentoTiktok(d);
+  const double total = ParseDotDecimal(JsonStr(d, "payment.total_amount"));
+  c.Exec(
+      "UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :CONTEUDO, DATA_EMISSAO_PE = :EMISSAO, "
+      "CNPJ_CPF_CLI_PE = :DOC, NOME_CLI_PE = COALESCE(NULLIF(NOME_CLI_PE, ''), :NOME), "
+      "VALOR_TOTAL_PEDIDO_PE = :TOTAL, VALOR_RECEBER_PEDIDO_PE = :TOTAL, "
+      "ENVIAR_ATE_PE = COALESCE(:ENVIAR, ENVIAR_ATE_PE), STATUS_ECOMMERCE_PE = :STATUS, "
+      "VALOR_DESCTO_PE = :DESCTO, VR_CUSTO_ENTREGA_PE = :FRETE, PLP_NUMBER_PE = :PLP, "
+      "PRIM_COD_CLASS_DEST_PE = :ENVIO WHERE ID_PE = :ID",
+      {{":CONTEUDO", conteudo},
+       {":EMISSAO", HoraTiktok(JsonInt(d, "create_time"))},
+       {":DOC", documento},
+       {":NOME", NomeTiktok(d)},
+       {":TOTAL", total},
+       {":ENVIAR", DataOuNula(d, "tts_sla_time")},
+       {":STATUS", JsonStr(d, "status")},
+       {":DESCTO", ParseDotDecimal(JsonStr(d, "payment.seller_discount"))},
+       {":FRETE", ParseDotDecimal(JsonStr(d, "payment.shipping_fee"))},
+       {":PLP", JsonStr(d, "packages[0].id")},
+       {":ENVIO", JsonStr(d, "shipping_type")},
+       {":ID", p.IdPE}});
+  c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", p.IdPE}});
+  p.Itens.clear();
+  for (const ordered_json& i : JsonArray(d, "line_items")) {
+    TItemPedidoVenda item;
+    item.Sku = JsonStr(i, "seller_sku");
+    item.CodVariacao = JsonStr(i, "sku_id");
+    item.Qtde = 1;  // each TikTok Shop line item is one unit
+    item.PrecoBruto = item.Preco = ParseDotDecimal(JsonStr(i, "original_price"));
+    item.PrecoLiquido = ParseDotDecimal(JsonStr(i, "sale_price"));
+    const bool valido = SkuValido(c, p, JsonStr(d, "id"), item);
+    EstagiarItem(c, p.IdPE, item, JsonStr(i, "product_id"), JsonStr(i, "id"), item.PrecoLiquido,
+                 item.Preco, valido);
+    p.Itens.push_back(item);
+  }
+  c.Exec("DELETE FROM E_PEDIDOS_INFO_PAGAMENTO WHERE ID_E_PEDIDOS_IP = :ID", {{":ID", p.IdPE}});
+  c.Exec(
+      "INSERT INTO E_PEDIDOS_INFO_PAGAMENTO (ID_IP, ID_E_PEDIDOS_IP, METODO_PAGAMENTO_IP, "
+      "DOCUMENTO_PROCESSADOR_IP, BANDEIRA_CARTAO_IP, ID_TRANSACAO_IP) VALUES "
+      "(gen_id(GEN_E_PEDIDOS_INFO_PAGAMENTO_ID, 1), :ID, :METODO, :DOC, :BANDEIRA, :TRANSACAO)",
+      {{":ID", p.IdPE},
+       {":METODO", JsonStr(d, "payment_method_name")},
+       {":DOC", JsonStrOr(d, "channel_entity_national_registry_id")},
+       {":BANDEIRA", JsonStrOr(d, "payment_method_code")},
+       {":TRANSACAO", JsonStrOr(d, "payment_auth_code")}});
+  p.Documento = documento;
+  p.ConteudoOrig = conteudo;
+}
+
+// The buyer of the detail as the customer table holds it; the state comes
+// as its full name and the table holds its two letters.
+TDadosCliente ClienteTiktok(TComandosErp& c, const ordered_json& d, const QString& documento) {
+  TDadosCliente dados;
+  dados.CpfCnpj = documento;
+  dados.Nome = NomeTiktok(d);
+  dados.Email = JsonStr(d, "buyer_email");
+  dados.Fone = JsonStr(d, "recipient_address.phone_number");
+  dados.Bairro = JsonStr(d, "recipient_address.address_line1");
+  dados.Rua = JsonStr(d, "recipient_address.address_line2");
+  dados.Numero = JsonStr(d, "recipient_address.address_line3");
+  dados.Complemento = JsonStr(d, "recipient_address.address_line4");
+  dados.Cep = JsonStr(d, "recipient_address.postal_code");
+  dados.Cidade = StripAccents(JsonStr(d, "recipient_address.district_info[2].address_name"));
+  dados.UF = getSiglaUF(c, JsonStr(d, "recipient_address.district_info[1].address_name").trimmed());
+  dados.Digitado = QStringLiteral("TIKTOK");
+  return dados;
+}
+
+void TLoteTiktok::Converter(const QString& numero, TPedidoLote& p, QStringList& vendidas) {
+  const ordered_json& d = *p.Detalhe;
+  TCabecalhoPedidoVenda cab;
+  cab.IdEPedido = p.IdPE;
+  cab.NumPedidoMarketplace = numero;
+  cab.Emissao = HoraTiktok(JsonInt(d, "create_time"));
+  cab.VrDescto = ParseDotDecimal(JsonStr(d, "payment.seller_discount"));
+  cab.VrFrete = ParseDotDecimal(JsonStr(d, "payment.shipping_fee"));
+  cab.Digitado = QStringLiteral("TIKTOK");
+  cab.RotuloAuditoria = QStringLiteral("INSERIDO - TIKTOK");
+  if (JsonHas(d, "tts_sla_time")) cab.DtEntrega = HoraTiktok(JsonInt(d, "tts_sla_time"));
+  GerarPedido(
+      p, cab,
+      [&](TComandosErp& c) {
+        const QString documento = DocumentoCliente(p.Documento);
+        return RegistrarCliente(c, documento, ClienteTiktok(c, d, p.Documento));
+      },
+      vendidas);
+}
+
+}  // namespace
+
+void TIntegracao::GravarPedidoTiktok(TDataSet& pQuery, const QString& pListaPedidos) {
+  AddLogThread("Gravar Pedidos Tiktok");
+  TLoteTiktok lote(*this, pQuery);
+  const QStringList vendidas =
+      lote.Processar(pListaPedidos.split(',', Qt::SkipEmptyParts), kPedidosPorDetalhe);
+  if (FEstoqueUnificado) AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_TIKTOK");
+}
+
+}  // namespace norvik
