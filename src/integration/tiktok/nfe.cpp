@@ -1,0 +1,53 @@
+// TikTok Shop invoice upload: the Base64 of the authorised XML's own bytes
+// in a JSON body with the package and the order, to the gateway's
+// "notafiscal/upload".
+#include "common/base64.h"
+#include "common/text.h"
+#include "integration/gateway/corpo.h"
+#include "integration/gateway/resposta.h"
+#include "integration/integracao.h"
+#include "integration/nfe_gateway.h"
+#include "platform/codepage.h"
+
+namespace norvik {
+
+void TIntegracao::EnviarNFeTiktok(TDataSet& pQuery) {
+  TEnvioNFeGateway envio;
+  envio.Status = &TIntegracao::ConsultarStatusTikTok;
+  envio.Token = &TIntegracao::getTokenTiktok;
+  envio.PulaCancelado = true;
+  envio.Textos = TextosSemNotaShopeeTiktok();
+  envio.InfoEnviada = QStringLiteral("NFe Enviada");
+  envio.Enviar = [&](int linha, const TDadosNFe&, const QByteArray& xml) {
+    const QString pedido = pQuery.Value(linha, "NUM_PEDIDO_PE").toString().trimmed();
+    QByteArray stream = ToWin1252(CorpoJson(
+        {{"package_id", TextoJson(pQuery.Value(linha, "PLP_NUMBER_PE").toString().trimmed())},
+         {"order_ids", TextoJson(pedido)},
+         {"file", TextoJson(EncodeBase64(xml))}}));
+    const THttpResp resp =
+        HttpRequestAPI(THttpRequestMethod::hmPost,
+                       getURLParamsAPI("notafiscal/upload?order=" + IdNaUrl(pedido)), stream);
+    AddLogThread("Enviar dados NFE: " + resp.RespStr);
+    const std::optional<ordered_json> json = JsonDaResposta(resp.RespStr);
+    if (!json || !json->is_object()) {
+      LogErro("Enviar NFe", pedido,
+              "Erro ao enviar os dados da NFe: " + pedido + " resposta inválida (HTTP " +
+                  QString::number(resp.StatusCode) + "): " + resp.RespStr.left(500));
+      return false;
+    }
+    if (JsonStrOr(*json, "message") != "Success") {
+      LogRecusaNFe(*this, pedido, JsonStrOr(*json, "message"));
+      return false;
+    }
+    const ordered_json& erros = JsonArray(*json, "data.errors");
+    if (!erros.empty()) {
+      LogRecusaNFe(*this, pedido, JsonStrOr(erros[0], "message"));
+      return false;
+    }
+    AddLogThread("Dados da NFe enviados. " + pedido);
+    return true;
+  };
+  EnviarNFeGateway(pQuery, envio);
+}
+
+}  // namespace norvik
