@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "erp/cancelamento_pedido.h"
+#include "integration/gateway/resposta.h"
 #include "integration/integracao.h"
 #include "integration/nfe_gateway.h"
 
@@ -31,13 +32,29 @@ void LogRecusaNFe(TIntegracao& e, const QString& pedido, const QString& texto) {
   e.AddLog("Enviar NFe", pedido, "E", "Erro ao enviar NFe: " + t);
 }
 
-const TIntegracao::TTextosSemNota& TextosSemNotaShopeeTiktok() {
-  static const TIntegracao::TTextosSemNota textos{
-      "Erro ao enviar os dados da NFe: Nota não encontrada. ",
-      "Erro ao enviar os dados da NFe: Nota não encontrada. ",
-      "Erro ao enviar os dados da NFe: Tente novamente. ",
-      "Erro ao enviar os dados da NFe: Tente novamente."};
-  return textos;
+TIntegracao::TEnvioNFeGateway EnvioNFeShopeeTiktok(void (TIntegracao::*status)(TDataSet&),
+                                                   QString (TIntegracao::*token)()) {
+  TIntegracao::TEnvioNFeGateway envio;
+  envio.Status = status;
+  envio.Token = token;
+  envio.PulaCancelado = true;
+  envio.Textos = {"Erro ao enviar os dados da NFe: Nota não encontrada. ",
+                  "Erro ao enviar os dados da NFe: Nota não encontrada. ",
+                  "Erro ao enviar os dados da NFe: Tente novamente. ",
+                  "Erro ao enviar os dados da NFe: Tente novamente."};
+  envio.InfoEnviada = QStringLiteral("NFe Enviada");
+  return envio;
+}
+
+std::optional<ordered_json> LerRespostaNFe(TIntegracao& e, const QString& pedido,
+                                           const THttpResp& resp) {
+  e.AddLogThread("Enviar dados NFE: " + resp.RespStr);
+  std::optional<ordered_json> json = JsonDaResposta(resp.RespStr);
+  if (json && json->is_object()) return json;
+  e.LogErro(kOperacao, pedido,
+            "Erro ao enviar os dados da NFe: " + pedido + " resposta inválida (HTTP " +
+                QString::number(resp.StatusCode) + "): " + resp.RespStr.left(500));
+  return std::nullopt;
 }
 
 TDadosNFe TIntegracao::BuscaDadosNF(const QSqlDatabase& pConexao, const QString& pPedido) {

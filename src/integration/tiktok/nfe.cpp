@@ -4,7 +4,6 @@
 #include "common/base64.h"
 #include "common/text.h"
 #include "integration/gateway/corpo.h"
-#include "integration/gateway/resposta.h"
 #include "integration/integracao.h"
 #include "integration/nfe_gateway.h"
 #include "platform/codepage.h"
@@ -12,12 +11,8 @@
 namespace norvik {
 
 void TIntegracao::EnviarNFeTiktok(TDataSet& pQuery) {
-  TEnvioNFeGateway envio;
-  envio.Status = &TIntegracao::ConsultarStatusTikTok;
-  envio.Token = &TIntegracao::getTokenTiktok;
-  envio.PulaCancelado = true;
-  envio.Textos = TextosSemNotaShopeeTiktok();
-  envio.InfoEnviada = QStringLiteral("NFe Enviada");
+  TEnvioNFeGateway envio =
+      EnvioNFeShopeeTiktok(&TIntegracao::ConsultarStatusTikTok, &TIntegracao::getTokenTiktok);
   envio.Enviar = [&](int linha, const TDadosNFe&, const QByteArray& xml) {
     const QString pedido = pQuery.Value(linha, "NUM_PEDIDO_PE").toString().trimmed();
     QByteArray stream = ToWin1252(CorpoJson(
@@ -27,14 +22,8 @@ void TIntegracao::EnviarNFeTiktok(TDataSet& pQuery) {
     const THttpResp resp =
         HttpRequestAPI(THttpRequestMethod::hmPost,
                        getURLParamsAPI("notafiscal/upload?order=" + IdNaUrl(pedido)), stream);
-    AddLogThread("Enviar dados NFE: " + resp.RespStr);
-    const std::optional<ordered_json> json = JsonDaResposta(resp.RespStr);
-    if (!json || !json->is_object()) {
-      LogErro("Enviar NFe", pedido,
-              "Erro ao enviar os dados da NFe: " + pedido + " resposta inválida (HTTP " +
-                  QString::number(resp.StatusCode) + "): " + resp.RespStr.left(500));
-      return false;
-    }
+    const std::optional<ordered_json> json = LerRespostaNFe(*this, pedido, resp);
+    if (!json) return false;
     if (JsonStrOr(*json, "message") != "Success") {
       LogRecusaNFe(*this, pedido, JsonStrOr(*json, "message"));
       return false;
