@@ -8,6 +8,10 @@
 
 namespace norvik {
 
+QString TextoColuna(const TDataSet& pQuery, int linha, const char* coluna) {
+  return pQuery.Value(linha, coluna).toString().trimmed();
+}
+
 void GravarColunasEPedido(const QSqlDatabase& pConexao, TDataSet& pQuery, int linha,
                           const SqlBindList& pColunas) {
   QStringList sets;

@@ -11,6 +11,10 @@
 
 namespace norvik {
 
+// A column of row linha of the selection as trimmed text (CHAR columns come
+// padded); NULL reads as "".
+QString TextoColuna(const TDataSet& pQuery, int linha, const char* coluna);
+
 // Sets columns (fixed names, bound values) of the staged order at row linha
 // of the selection, on the database (by ID_PE) and in the held row; the
 // change is committed with the statement.

@@ -13,10 +13,6 @@
 namespace norvik {
 namespace {
 const QString kOperacao = QStringLiteral("Enviar NFe");
-
-QString Coluna(const TDataSet& q, int linha, const char* coluna) {
-  return q.Value(linha, coluna).toString().trimmed();
-}
 }  // namespace
 
 QString TextoRecusaNFe(const QString& texto) {
@@ -102,20 +98,20 @@ void TIntegracao::MarcarNFeEnviada(TDataSet& pQuery, int linha, const QString& c
 void TIntegracao::EnviarNFeGateway(TDataSet& pQuery, const TEnvioNFeGateway& pEnvio) {
   (this->*pEnvio.Status)(pQuery);
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
-    const QString pedido = Coluna(pQuery, linha, "NUM_PEDIDO_PE");
+    const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
     (this->*pEnvio.Token)();  // a token that cannot be had ends the step
-    if (pEnvio.PulaCancelado && Coluna(pQuery, linha, "STATUS_ECOMMERCE_PE") == "CANCELLED") {
+    if (pEnvio.PulaCancelado && TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE") == "CANCELLED") {
       AddLogThread("Pedido cancelado. " + pedido);
       continue;
     }
-    if (Coluna(pQuery, linha, "NF_ENVIADA_PE") == "S") {
+    if (TextoColuna(pQuery, linha, "NF_ENVIADA_PE") == "S") {
       AddLogThread("Dados da NFe enviados. " + pedido);
       continue;
     }
     try {
       const std::optional<TDadosNFe> nota =
-          NotaParaEnvio(BuscaDadosNF(FConnection, Coluna(pQuery, linha, "NUM_PEDVENDA_PE")), pedido,
-                        pEnvio.Textos);
+          NotaParaEnvio(BuscaDadosNF(FConnection, TextoColuna(pQuery, linha, "NUM_PEDVENDA_PE")),
+                        pedido, pEnvio.Textos);
       if (!nota) continue;
       const std::optional<QByteArray> xml = LerXmlNFe(*nota, pedido);
       if (!xml || !pEnvio.Enviar(linha, *nota, *xml)) continue;

@@ -13,10 +13,6 @@
 namespace norvik {
 namespace {
 const QString kOperacao = QStringLiteral("Consultar Status");
-
-QString Coluna(const TDataSet& q, int linha, const char* coluna) {
-  return q.Value(linha, coluna).toString().trimmed();
-}
 }  // namespace
 
 void TIntegracao::ConsultarStatusGateway(TDataSet& pQuery, const QString& pNome, int tamanho,
@@ -26,7 +22,7 @@ void TIntegracao::ConsultarStatusGateway(TDataSet& pQuery, const QString& pNome,
                                          const std::function<void(const ordered_json&)>& ler) {
   if (!pNome.isEmpty()) AddLogThread(pNome);
   QStringList numeros;
-  for (int i = 0; i < pQuery.RecordCount(); ++i) numeros << Coluna(pQuery, i, "NUM_PEDIDO_PE");
+  for (int i = 0; i < pQuery.RecordCount(); ++i) numeros << TextoColuna(pQuery, i, "NUM_PEDIDO_PE");
   if (numeros.isEmpty()) return;
   if (!pNome.isEmpty()) AddLogThread(pNome + ": " + numeros.join(','));
   for (qsizetype inicio = 0; inicio < numeros.size(); inicio += tamanho) {
@@ -57,23 +53,23 @@ void TIntegracao::LerElementoStatus(TDataSet& pQuery, const QString& numero,
   AddLogThread("Order Detail: " + numero);
   try {
     for (int i = 0; i < pQuery.RecordCount(); ++i)
-      if (Coluna(pQuery, i, "NUM_PEDIDO_PE") == numero) return ler(i);
+      if (TextoColuna(pQuery, i, "NUM_PEDIDO_PE") == numero) return ler(i);
   } catch (const std::exception& e) {
     LogErro(kOperacao, numero, "Erro ao consultar o status do pedido: " + MessageOf(e));
   }
 }
 
 void TIntegracao::CancelarPedidoSemNota(TDataSet& pQuery, int linha) {
-  const QString pv = Coluna(pQuery, linha, "NUM_PEDVENDA_PE");
-  if (pv.isEmpty() || Coluna(pQuery, linha, "SIT_ZPX") == "Cancelado") return;
+  const QString pv = TextoColuna(pQuery, linha, "NUM_PEDVENDA_PE");
+  if (pv.isEmpty() || TextoColuna(pQuery, linha, "SIT_ZPX") == "Cancelado") return;
   const TDadosNFe nota = BuscaDadosNF(FConnection, pv);
   // A failed lookup proves nothing: an invoiced order is never cancelled.
   if (nota.Falhou() || nota.TemNota()) return;
   CancelarPedidoVenda(FConnection, pv);
   pQuery.Rows().at(linha).setValue("SIT_ZPX", QStringLiteral("Cancelado"));
-  AddLogThread("Pedido de venda cancelado: " + pv + " (" + Coluna(pQuery, linha, "NUM_PEDIDO_PE") +
-               ")");
-  AddLog(kOperacao, Coluna(pQuery, linha, "NUM_PEDIDO_PE"), "I",
+  AddLogThread("Pedido de venda cancelado: " + pv + " (" +
+               TextoColuna(pQuery, linha, "NUM_PEDIDO_PE") + ")");
+  AddLog(kOperacao, TextoColuna(pQuery, linha, "NUM_PEDIDO_PE"), "I",
          "Pedido de venda " + pv + " cancelado: pedido cancelado no marketplace");
 }
 

@@ -13,6 +13,7 @@
 #include "common/sql.h"
 #include "common/text.h"
 #include "config/http_client.h"
+#include "erp/cancelamento_pedido.h"
 #include "integration/gateway_settings.h"
 #include "integration/integracao.h"
 #include "platform/app_dir.h"
@@ -20,10 +21,6 @@
 namespace norvik {
 namespace {
 const QString kOperacao = QStringLiteral("Enviar NFe");
-
-QString Coluna(const TDataSet& q, int linha, const char* coluna) {
-  return q.Value(linha, coluna).toString().trimmed();
-}
 
 std::optional<ordered_json> JsonObjeto(const QString& texto) {
   try {
@@ -146,13 +143,14 @@ void TIntegracao::EnviarNFeML(TDataSet& pQuery) {
   std::set<int> tratados;  // a refresh may set an order back to "not sent": once per step
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     if (!tratados.insert(pQuery.Value(linha, "ID_PE").toInt()).second) continue;
-    const QString pedido = Coluna(pQuery, linha, "NUM_PEDIDO_PE");
-    if (Coluna(pQuery, linha, "NF_ENVIADA_PE") == "S" ||
-        CanceladoOuInvalido(Coluna(pQuery, linha, "STATUS_ECOMMERCE_PE")))
+    const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
+    if (TextoColuna(pQuery, linha, "NF_ENVIADA_PE") == "S" ||
+        CanceladoOuInvalido(TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE")))
       continue;
     try {
-      const TDadosNFe dados = BuscaDadosNF(FConnection, Coluna(pQuery, linha, "NUM_PEDVENDA_PE"));
-      const QString envio = Coluna(pQuery, linha, "PRIM_COD_CLASS_DEST_PE");
+      const TDadosNFe dados =
+          BuscaDadosNF(FConnection, TextoColuna(pQuery, linha, "NUM_PEDVENDA_PE"));
+      const QString envio = TextoColuna(pQuery, linha, "PRIM_COD_CLASS_DEST_PE");
       if (ConsultaDadosNFeML(pedido, envio, pQuery)) continue;
       const std::optional<TDadosNFe> nota = NotaParaEnvio(dados, pedido, kTextos);
       if (!nota) continue;

@@ -11,15 +11,15 @@ namespace norvik {
 
 void TIntegracao::AtualizarDadosPedidoML(TDataSet& pQuery) {
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
-    const QString status = pQuery.Value(linha, "STATUS_ECOMMERCE_PE").toString().trimmed();
+    const QString status = TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE");
     if (!status.isEmpty() && QStringLiteral("cancelled-invalid").contains(status)) continue;
-    const QString pedido = pQuery.Value(linha, "NUM_PEDIDO_PE").toString().trimmed();
+    const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
     try {
-      const QString pack = pQuery.Value(linha, "SEG_COD_CLASS_DEST_PE").toString().trimmed();
+      const QString pack = TextoColuna(pQuery, linha, "SEG_COD_CLASS_DEST_PE");
       const QString idPedido =
           pack.isEmpty() ? pedido : JsonStr(ParseJson(getDadosPackML(pack)), "orders[0].id");
-      const bool enviada = ConsultaDadosNFeML(
-          pedido, pQuery.Value(linha, "PRIM_COD_CLASS_DEST_PE").toString().trimmed(), pQuery);
+      const bool enviada =
+          ConsultaDadosNFeML(pedido, TextoColuna(pQuery, linha, "PRIM_COD_CLASS_DEST_PE"), pQuery);
       const ordered_json ordem = ParseJson(getDadosOrderML(idPedido));
       if (JsonStrOr(ordem, "shipping.id").isEmpty())
         throw Erro(QStringLiteral("Pedido sem envio (shipping.id) no Mercado Livre."));

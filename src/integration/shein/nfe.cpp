@@ -1,6 +1,7 @@
 // Shein invoice upload: the authorised XML posted to the gateway's
 // "notafiscal/upload" as its own bytes. Only a 2xx reply can be a success.
 #include "common/text.h"
+#include "erp/cancelamento_pedido.h"
 #include "integration/gateway/resposta.h"
 #include "integration/integracao.h"
 
@@ -15,7 +16,7 @@ void TIntegracao::EnviarNFeShein(TDataSet& pQuery) {
                   "Erro ao enviar os dados da NFe: Tente novamente - ",
                   "Erro ao enviar os dados da NFe: Tente novamente"};
   envio.Enviar = [&](int linha, const TDadosNFe&, const QByteArray& xml) {
-    const QString pedido = pQuery.Value(linha, "NUM_PEDIDO_PE").toString().trimmed();
+    const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
     QByteArray stream = xml;
     const THttpResp resp =
         HttpRequestAPI(THttpRequestMethod::hmPost,

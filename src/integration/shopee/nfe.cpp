@@ -1,6 +1,7 @@
 // Shopee invoice upload: the authorised XML posted to the gateway's
 // "notafiscal/upload" as its own bytes.
 #include "common/text.h"
+#include "erp/cancelamento_pedido.h"
 #include "integration/integracao.h"
 #include "integration/nfe_gateway.h"
 
@@ -10,7 +11,7 @@ void TIntegracao::EnviarNFeShopee(TDataSet& pQuery) {
   TEnvioNFeGateway envio =
       EnvioNFeShopeeTiktok(&TIntegracao::ConsultarStatusShopee, &TIntegracao::getTokenShopee);
   envio.Enviar = [&](int linha, const TDadosNFe& nota, const QByteArray& xml) {
-    const QString pedido = pQuery.Value(linha, "NUM_PEDIDO_PE").toString().trimmed();
+    const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
     QByteArray stream = xml;
     const THttpResp resp =
         HttpRequestAPI(THttpRequestMethod::hmPost,

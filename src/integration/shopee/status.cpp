@@ -35,7 +35,7 @@ void TIntegracao::ConsultarStatusShopee(TDataSet& pQuery) {
               const QString chave = JsonStr(nota, "access_key");
               colunas.emplace_back("NF_ENVIADA_PE", chave.isEmpty() ? "N" : "S");
               colunas.emplace_back("CHAVE_NFE_PE", chave);
-            } else if (pQuery.Value(linha, "NF_ENVIADA_PE").toString().trimmed() == "S") {
+            } else if (TextoColuna(pQuery, linha, "NF_ENVIADA_PE") == "S") {
               colunas.emplace_back("NF_ENVIADA_PE", "N");
               colunas.emplace_back("CHAVE_NFE_PE", QString());
             }

@@ -3,6 +3,7 @@
 // "notafiscal/upload".
 #include "common/base64.h"
 #include "common/text.h"
+#include "erp/cancelamento_pedido.h"
 #include "integration/gateway/corpo.h"
 #include "integration/integracao.h"
 #include "integration/nfe_gateway.h"
@@ -14,11 +15,11 @@ void TIntegracao::EnviarNFeTiktok(TDataSet& pQuery) {
   TEnvioNFeGateway envio =
       EnvioNFeShopeeTiktok(&TIntegracao::ConsultarStatusTikTok, &TIntegracao::getTokenTiktok);
   envio.Enviar = [&](int linha, const TDadosNFe&, const QByteArray& xml) {
-    const QString pedido = pQuery.Value(linha, "NUM_PEDIDO_PE").toString().trimmed();
-    QByteArray stream = ToWin1252(CorpoJson(
-        {{"package_id", TextoJson(pQuery.Value(linha, "PLP_NUMBER_PE").toString().trimmed())},
-         {"order_ids", TextoJson(pedido)},
-         {"file", TextoJson(EncodeBase64(xml))}}));
+    const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
+    QByteArray stream =
+        ToWin1252(CorpoJson({{"package_id", TextoJson(TextoColuna(pQuery, linha, "PLP_NUMBER_PE"))},
+                             {"order_ids", TextoJson(pedido)},
+                             {"file", TextoJson(EncodeBase64(xml))}}));
     const THttpResp resp =
         HttpRequestAPI(THttpRequestMethod::hmPost,
                        getURLParamsAPI("notafiscal/upload?order=" + IdNaUrl(pedido)), stream);
