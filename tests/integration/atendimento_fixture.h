@@ -28,6 +28,11 @@ class Atendimento : public SimulatedEngine {
             {{":D", dir.file("NFe")}});
   }
 
+  void TearDown() override {
+    DrainMainThread();  // this test's entries go to its own store
+    SimulatedEngine::TearDown();
+  }
+
   // A 44-digit access key of December 2026 whose last digits are n.
   static QString Chave(int n) {
     return "3526121234567800019055001" + QString::number(n).rightJustified(19, '0');
