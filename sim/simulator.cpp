@@ -42,8 +42,25 @@ std::string ReadBody(const httplib::Request& in, const httplib::ContentReader& r
     return true;
   };
   if (in.is_multipart_form_data()) {
-    // The reader hands out only the parts' contents; those are what gets recorded.
-    read([](const httplib::MultipartFormData&) { return true; }, append);
+    // The reader hands out the parts one by one; they are recorded as a multipart body again,
+    // with the request's boundary, so part names and file names can be checked.
+    const std::string type = in.get_header_value("Content-Type");
+    const size_t at = type.find("boundary=");
+    const std::string boundary = at == std::string::npos ? "" : type.substr(at + 9);
+    bool first = true;
+    read(
+        [&](const httplib::MultipartFormData& part) {
+          body += (first ? "--" : "\r\n--") + boundary +
+                  "\r\nContent-Disposition: form-data; name=\"" + part.name + "\"";
+          if (!part.filename.empty()) body += "; filename=\"" + part.filename + "\"";
+          body += "\r\n";
+          if (!part.content_type.empty()) body += "Content-Type: " + part.content_type + "\r\n";
+          body += "\r\n";
+          first = false;
+          return true;
+        },
+        append);
+    if (!first) body += "\r\n--" + boundary + "--\r\n";
   } else {
     read(append);
   }

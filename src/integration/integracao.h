@@ -28,6 +28,7 @@
 
 #include "common/dataset.h"
 #include "common/json_path.h"
+#include "erp/nota_fiscal.h"
 #include "erp/perfil_pedido.h"
 
 namespace norvik {
@@ -244,11 +245,53 @@ class TIntegracao {
   QString getDadosFaturamentoCompradorML(const QString& IdOrder);
   QString getDadosPackML(const QString& IdPack);
   TDadosEnvio getDadosEnvioML(const QString& IdShipment);
-  // Label download (mercadolivre/etiquetas.cpp) and invoice-data check
-  // (mercadolivre/nfe.cpp) of a ready shipment; they arrive with the
-  // fulfilment operations and do nothing until then.
+  // Label download of a ready shipment (mercadolivre/etiquetas.cpp); it
+  // arrives with the fulfilment operations and does nothing until then.
   void DownloadEtiquetaML(const QString& PedidoML, const QString& IdShipping, TDataSet& pQuery);
-  void ConsultaDadosNFeML(const QString& IdPack, const QString& IdShipment, TDataSet& pQuery);
+
+  // ---- fulfilment: status reconciliation (status.cpp and each marketplace's
+  // status.cpp) and invoice upload (nfe.cpp and each marketplace's nfe.cpp).
+  // The status queries bring the selection's rows up to date with the
+  // marketplace and cancel the sales order of an order cancelled there before
+  // it was invoiced; a reply element that cannot be read is logged and passed
+  // over. The uploads send each selected order's authorised NF-e XML as its
+  // own bytes and mark the staged order sent (NF_ENVIADA_PE, CHAVE_NFE_PE).
+  // The no-invoice errors of a marketplace: the text log's prefix (the order
+  // number follows) and the local log's text, for "no invoice yet" and for
+  // "the lookup failed".
+  struct TTextosSemNota {
+    QString SemNota, SemNotaLocal, TenteNovamente, TenteNovamenteLocal;
+  };
+  // How a gateway marketplace uploads an invoice.
+  struct TEnvioNFeGateway {
+    void (TIntegracao::*Status)(TDataSet&);
+    QString (TIntegracao::*Token)();
+    bool PulaCancelado = false;  // an order "CANCELLED" is passed over
+    TTextosSemNota Textos;
+    QString InfoEnviada;  // local-log information after the marking; empty: none
+    // The upload of row linha: whether the marketplace accepted it; logs
+    // its own refusals.
+    std::function<bool(int linha, const TDadosNFe& nota, const QByteArray& xml)> Enviar;
+  };
+  void ConsultarStatusShopee(TDataSet& pQuery);
+  void ConsultarStatusTikTok(TDataSet& pQuery);
+  void ConsultarStatusShein(TDataSet& pQuery);
+  void AtualizarDadosPedidoML(TDataSet& pQuery);
+  // The invoice of the sales order; a failed lookup is logged and comes back
+  // with Pedido "ERRO" (never read as "no invoice").
+  TDadosNFe BuscaDadosNF(const QSqlDatabase& pConexao, const QString& pPedido);
+  void EnviarNFeShopee(TDataSet& pQuery);
+  void EnviarNFeShein(TDataSet& pQuery);
+  void EnviarNFeTiktok(TDataSet& pQuery);
+  void EnviarNFeML(TDataSet& pQuery);
+  // Whether Mercado Livre already holds the order's invoice (shipment's
+  // "fiscal_key" or the pack's fiscal documents); the key it holds is then
+  // written on the staged order. A failed read raises Erro.
+  bool ConsultaDadosNFeML(const QString& IdPack, const QString& IdShipment, TDataSet& pQuery);
+  QString getJsonDadosXmlNFeML(const QString& IdShipment);
+  QString getJsonDadosXmlNFePackML(const QString& IdPack);
+  THttpResp SendXmlNFeML(const QString& IdShipment, const QByteArray& XmlNFe);
+  THttpResp SendXmlNFePackML(const QString& IdPack, const QString& CaminhoXmlNFe);
 
   // ---- unified stock publishing (estoque.cpp, <marketplace>/estoque.cpp)
   // Adds the profile's listing of an ordered variation to the changed-
@@ -436,6 +479,35 @@ class TIntegracao {
   // reply is not JSON or was refused.
   nlohmann::ordered_json PedirDetalheDevolucao(const QString& corpo);
   void GravarDadosDevolucao(const QSqlRecord& pDevolucao, const TAtualizacaoDevolucao& dados);
+  // ---- fulfilment helpers (status.cpp, nfe.cpp)
+  // Posts body(slice) to the gateway operation for each slice of at most
+  // tamanho order numbers of the selection, renewing the token first, and
+  // hands each JSON reply to ler. A token failure logs erroToken and ends
+  // the query; a reply ler cannot read is logged and the next slice goes on.
+  void ConsultarStatusGateway(TDataSet& pQuery, const QString& pNome, int tamanho,
+                              QString (TIntegracao::*token)(), const QString& erroToken,
+                              const QString& operacao,
+                              const std::function<QString(const QStringList&)>& corpo,
+                              const std::function<void(const ordered_json&)>& ler);
+  // Runs ler for one reply element of the order numero under its own guard;
+  // an element that cannot be read is logged and the others go on.
+  void LerElementoStatus(TDataSet& pQuery, const QString& numero,
+                         const std::function<void(int linha)>& ler);
+  // Cancels the sales order of row linha when its invoice lookup succeeded
+  // and found none and the ERP has not cancelled it yet.
+  void CancelarPedidoSemNota(TDataSet& pQuery, int linha);
+  void EnviarNFeGateway(TDataSet& pQuery, const TEnvioNFeGateway& pEnvio);
+  // The invoice of the sales order of row linha when it can be sent;
+  // otherwise logs the no-invoice error and returns nothing.
+  std::optional<TDadosNFe> NotaParaEnvio(const TDadosNFe& nota, const QString& pedido,
+                                         const TTextosSemNota& textos);
+  // The bytes of the invoice's authorised XML; a missing file is logged and
+  // gives nothing.
+  std::optional<QByteArray> LerXmlNFe(const TDadosNFe& nota, const QString& pedido);
+  // Marks row linha as sent with the key.
+  void MarcarNFeEnviada(TDataSet& pQuery, int linha, const QString& chave);
+  THttpResp PostarArquivoML(const QString& caminho, const QByteArray& corpo,
+                            const QByteArray& tipo);
 
   // The tokens of one profile, kept across the profile switches of a
   // stock publishing pass (estoque.cpp).

@@ -96,7 +96,20 @@ void TIntegracao::AtualizarEstoqueECommerce(const QSqlDatabase& pConexao, const 
       break;  // SkyHub receives no stock
   }
 }
-void TIntegracao::EnviarNFeECommerce(TDataSet&) {}
+void TIntegracao::EnviarNFeECommerce(TDataSet& pQuery) {
+  switch (FIntegrador) {
+    case itMercadoLivre:
+      return EnviarNFeML(pQuery);
+    case itShopee:
+      return EnviarNFeShopee(pQuery);
+    case itShein:
+      return EnviarNFeShein(pQuery);
+    case itTiktok:
+      return EnviarNFeTiktok(pQuery);
+    default:
+      break;  // SkyHub sends no invoice
+  }
+}
 void TIntegracao::GerarRastreioECommerce(TDataSet&) {}
 void TIntegracao::AtualizarRastreioECommerce(TDataSet&) {}
 void TIntegracao::AgendarEnvioEcommerce(TDataSet&) {}

@@ -1,0 +1,60 @@
+// Per-order fulfilment state shared by the fulfilment operations of every marketplace: status,
+// the invoice the marketplace accepted, package, shipment, tracking and label. The store is
+// what a test or the demo sets and what the services answer from and write to.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace norvik::sim {
+
+struct PedidoEstado {
+  std::string numero;       // the order number the monitor stages (ML: pack or order id)
+  std::string marketplace;  // "shopee", "tiktok", "shein" or "ml"
+  std::string status;       // the marketplace's own ("READY_TO_SHIP", "1", "paid", ...)
+  std::string cancel_reason;
+  long long ship_by = 0;        // Shopee "ship_by_date"; 0: absent
+  std::string expiration_date;  // ML "expiration_date"; empty: absent
+  std::string chave;            // the key the order's invoice must carry; empty: any valid key
+  bool nota_aceita = false;     // the marketplace holds the invoice
+  std::string chave_aceita;     // its key
+  std::string nota;             // its bytes, as uploaded
+  std::string pacote;           // TikTok package id
+  std::string tipo_envio;       // TikTok "shipping_type"
+  std::string envio;            // ML shipment id
+  std::string tipo_logistico = "drop_off";  // ML shipment logistic type
+  std::string status_envio = "ready_to_ship";
+  std::string subestado_envio = "invoice_pending";
+  std::string logistica;                      // Shopee package "logistics_status"
+  std::string rastreio;                       // tracking number
+  bool etiqueta_pronta = false;               // Shein print status "1"
+  std::string etiqueta;                       // label bytes
+  std::vector<std::string> membros_ausentes;  // members left out of its status element
+};
+
+class PedidosEstado {
+ public:
+  // Adds or replaces the order of the same number.
+  void Put(const PedidoEstado& pedido);
+  std::optional<PedidoEstado> Get(const std::string& numero) const;
+  // The order whose ML shipment id is envio.
+  std::optional<PedidoEstado> PorEnvio(const std::string& envio) const;
+  // Changes a known order under the store's lock; false when unknown.
+  bool Update(const std::string& numero, const std::function<void(PedidoEstado&)>& change);
+
+ private:
+  mutable std::mutex lock_;
+  std::map<std::string, PedidoEstado> pedidos_;
+};
+
+// Why an uploaded invoice is refused, or nothing when it is accepted: it must be valid UTF-8,
+// well-formed XML and carry a 44-digit key in <chNFe> equal to the expected one (any when
+// chave is empty). key receives the key found.
+std::optional<std::string> RecusaNFe(const std::string& xml, const std::string& chave,
+                                     std::string& key);
+
+}  // namespace norvik::sim

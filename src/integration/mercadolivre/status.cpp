@@ -1,0 +1,41 @@
+// Mercado Livre order data before the invoice upload: whether the invoice is
+// on the marketplace, the order's status and expiration, and the
+// cancellation of a sales order cancelled there before it was invoiced. Each
+// order is refreshed under its own guard.
+#include "common/datetime.h"
+#include "common/error.h"
+#include "erp/cancelamento_pedido.h"
+#include "integration/integracao.h"
+
+namespace norvik {
+
+void TIntegracao::AtualizarDadosPedidoML(TDataSet& pQuery) {
+  for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
+    const QString status = TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE");
+    if (!status.isEmpty() && QStringLiteral("cancelled-invalid").contains(status)) continue;
+    const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
+    try {
+      const QString pack = TextoColuna(pQuery, linha, "SEG_COD_CLASS_DEST_PE");
+      const QString idPedido =
+          pack.isEmpty() ? pedido : JsonStr(ParseJson(getDadosPackML(pack)), "orders[0].id");
+      const bool enviada =
+          ConsultaDadosNFeML(pedido, TextoColuna(pQuery, linha, "PRIM_COD_CLASS_DEST_PE"), pQuery);
+      const ordered_json ordem = ParseJson(getDadosOrderML(idPedido));
+      if (JsonStrOr(ordem, "shipping.id").isEmpty())
+        throw Erro(QStringLiteral("Pedido sem envio (shipping.id) no Mercado Livre."));
+      QString novo = JsonStrOr(ordem, "status");
+      if (novo.isEmpty()) novo = QStringLiteral("invalid");
+      const QString expiracao = JsonStrOr(ordem, "expiration_date");
+      if (novo == "cancelled") CancelarPedidoSemNota(pQuery, linha);
+      SqlBindList colunas{{"NF_ENVIADA_PE", enviada ? "S" : "N"}, {"STATUS_ECOMMERCE_PE", novo}};
+      // The marketplace's moment in its own zone, kept as the local time it is.
+      if (!expiracao.isEmpty()) colunas.emplace_back("ENVIAR_ATE_PE", ParseIsoToLocal(expiracao));
+      GravarColunasEPedido(FConnection, pQuery, linha, colunas);
+    } catch (const std::exception& e) {
+      LogErro("Consultar Status", pedido,
+              "Erro ao atualizar os dados do pedido no Mercado Livre: " + MessageOf(e));
+    }
+  }
+}
+
+}  // namespace norvik

@@ -1,0 +1,126 @@
+// The invoice upload's shared walk: the invoice lookup, the authorised XML
+// file, the no-invoice errors, the marking of an order as sent and the walk
+// of the gateway marketplaces (Shopee, Shein, TikTok Shop).
+#include <QFile>
+#include <QSqlRecord>
+
+#include "common/error.h"
+#include "erp/cancelamento_pedido.h"
+#include "integration/gateway/resposta.h"
+#include "integration/integracao.h"
+#include "integration/nfe_gateway.h"
+
+namespace norvik {
+namespace {
+const QString kOperacao = QStringLiteral("Enviar NFe");
+}  // namespace
+
+QString TextoRecusaNFe(const QString& texto) {
+  if (texto.contains("Wrong parameters, detail: The invoice status is invalid to upload invoice "
+                     "data. status: INVOICE_STATUS_INVALID"))
+    return QStringLiteral("Verifique a necessidade de envio de Notas para este perfil.");
+  return texto;
+}
+
+void LogRecusaNFe(TIntegracao& e, const QString& pedido, const QString& texto) {
+  const QString t = TextoRecusaNFe(texto);
+  e.AddLogThread("Erro ao enviar os dados da NFe: " + pedido + " " + t);
+  e.AddLog("Enviar NFe", pedido, "E", "Erro ao enviar NFe: " + t);
+}
+
+TIntegracao::TEnvioNFeGateway EnvioNFeShopeeTiktok(void (TIntegracao::*status)(TDataSet&),
+                                                   QString (TIntegracao::*token)()) {
+  TIntegracao::TEnvioNFeGateway envio;
+  envio.Status = status;
+  envio.Token = token;
+  envio.PulaCancelado = true;
+  envio.Textos = {"Erro ao enviar os dados da NFe: Nota não encontrada. ",
+                  "Erro ao enviar os dados da NFe: Nota não encontrada. ",
+                  "Erro ao enviar os dados da NFe: Tente novamente. ",
+                  "Erro ao enviar os dados da NFe: Tente novamente."};
+  envio.InfoEnviada = QStringLiteral("NFe Enviada");
+  return envio;
+}
+
+std::optional<ordered_json> LerRespostaNFe(TIntegracao& e, const QString& pedido,
+                                           const THttpResp& resp) {
+  e.AddLogThread("Enviar dados NFE: " + resp.RespStr);
+  std::optional<ordered_json> json = JsonDaResposta(resp.RespStr);
+  if (json && json->is_object()) return json;
+  e.LogErro(kOperacao, pedido,
+            "Erro ao enviar os dados da NFe: " + pedido + " resposta inválida (HTTP " +
+                QString::number(resp.StatusCode) + "): " + resp.RespStr.left(500));
+  return std::nullopt;
+}
+
+TDadosNFe TIntegracao::BuscaDadosNF(const QSqlDatabase& pConexao, const QString& pPedido) {
+  try {
+    return LerDadosNF(pConexao, pPedido);
+  } catch (const std::exception& e) {
+    AddLogThread("Erro ao buscar dados da NF. Pedido: " + pPedido);
+    AddLogThread("Erro: " + MessageOf(e));
+    AddLog("Buscar Dados NFe", pPedido, "E", MessageOf(e));
+    TDadosNFe falha;
+    falha.Pedido = QStringLiteral("ERRO");
+    return falha;
+  }
+}
+
+std::optional<TDadosNFe> TIntegracao::NotaParaEnvio(const TDadosNFe& nota, const QString& pedido,
+                                                    const TTextosSemNota& textos) {
+  if (nota.Autorizada()) return nota;
+  // An invoice without a 44-digit key is not an authorised one yet.
+  if (nota.Falhou()) {
+    AddLogThread(textos.TenteNovamente + pedido);
+    AddLog(kOperacao, pedido, "E", textos.TenteNovamenteLocal);
+  } else {
+    AddLogThread(textos.SemNota + pedido);
+    AddLog(kOperacao, pedido, "E", textos.SemNotaLocal);
+  }
+  return std::nullopt;
+}
+
+std::optional<QByteArray> TIntegracao::LerXmlNFe(const TDadosNFe& nota, const QString& pedido) {
+  const QString caminho = CaminhoXmlNFe(nota);
+  QFile arquivo(caminho);
+  if (!arquivo.open(QIODevice::ReadOnly)) {
+    LogErro(kOperacao, pedido, "Não foi encontrado o arquivo \"" + caminho + "\".");
+    return std::nullopt;
+  }
+  return arquivo.readAll();  // the document's own bytes, whatever its encoding
+}
+
+void TIntegracao::MarcarNFeEnviada(TDataSet& pQuery, int linha, const QString& chave) {
+  GravarColunasEPedido(FConnection, pQuery, linha,
+                       {{"NF_ENVIADA_PE", QStringLiteral("S")}, {"CHAVE_NFE_PE", chave}});
+}
+
+void TIntegracao::EnviarNFeGateway(TDataSet& pQuery, const TEnvioNFeGateway& pEnvio) {
+  (this->*pEnvio.Status)(pQuery);
+  for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
+    const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
+    (this->*pEnvio.Token)();  // a token that cannot be had ends the step
+    if (pEnvio.PulaCancelado && TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE") == "CANCELLED") {
+      AddLogThread("Pedido cancelado. " + pedido);
+      continue;
+    }
+    if (TextoColuna(pQuery, linha, "NF_ENVIADA_PE") == "S") {
+      AddLogThread("Dados da NFe enviados. " + pedido);
+      continue;
+    }
+    try {
+      const std::optional<TDadosNFe> nota =
+          NotaParaEnvio(BuscaDadosNF(FConnection, TextoColuna(pQuery, linha, "NUM_PEDVENDA_PE")),
+                        pedido, pEnvio.Textos);
+      if (!nota) continue;
+      const std::optional<QByteArray> xml = LerXmlNFe(*nota, pedido);
+      if (!xml || !pEnvio.Enviar(linha, *nota, *xml)) continue;
+      MarcarNFeEnviada(pQuery, linha, nota->ChaveNF);
+      if (!pEnvio.InfoEnviada.isEmpty()) AddLog(kOperacao, pedido, "I", pEnvio.InfoEnviada);
+    } catch (const std::exception& e) {
+      LogErro(kOperacao, pedido, "Erro ao enviar os dados da NFe: " + pedido + " " + MessageOf(e));
+    }
+  }
+}
+
+}  // namespace norvik

@@ -1,0 +1,24 @@
+#pragma once
+// What the Shopee and TikTok Shop invoice uploads share.
+
+#include <QString>
+
+#include "integration/integracao.h"
+
+namespace norvik {
+
+// The marketplace's refusal as logged: the invoice-status refusal of a
+// profile that sends no invoices becomes a hint.
+QString TextoRecusaNFe(const QString& texto);
+// The text log and the local-log error of a refused upload.
+void LogRecusaNFe(TIntegracao& e, const QString& pedido, const QString& texto);
+// Their upload settings but the upload itself: status query, token, the
+// passing over of cancelled orders, the no-invoice texts, "NFe Enviada".
+TIntegracao::TEnvioNFeGateway EnvioNFeShopeeTiktok(void (TIntegracao::*status)(TDataSet&),
+                                                   QString (TIntegracao::*token)());
+// The upload reply's JSON object, after its text log line; a reply that is
+// not one is logged as the order's error and gives nothing.
+std::optional<ordered_json> LerRespostaNFe(TIntegracao& e, const QString& pedido,
+                                           const THttpResp& resp);
+
+}  // namespace norvik

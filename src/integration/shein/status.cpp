@@ -1,0 +1,53 @@
+// Shein order statuses ("pedido/detalhe", 20 orders per request): status,
+// whether the invoice was accepted, the label state and the package number;
+// an item staged with the product name as its item id gets the goods id.
+// Shein cancellations leave the sales order alone.
+#include "common/sql.h"
+#include "erp/cancelamento_pedido.h"
+#include "integration/gateway/corpo.h"
+#include "integration/integracao.h"
+
+namespace norvik {
+
+void TIntegracao::ConsultarStatusShein(TDataSet& pQuery) {
+  ConsultarStatusGateway(
+      pQuery, QString(), 20, &TIntegracao::getTokenShein, "Erro ao getTokenShein", "pedido/detalhe",
+      [](const QStringList& fatia) {
+        QStringList numeros;
+        for (const QString& n : fatia) numeros << TextoJson(n);
+        return CorpoJson({{"orderNoList", "[" + numeros.join(", ") + "]"}});
+      },
+      [&](const ordered_json& resposta) {
+        if (JsonStrOr(resposta, "msg") != "OK") return;
+        for (const ordered_json& pedido : JsonArray(resposta, "info"))
+          LerElementoStatus(pQuery, JsonStrOr(pedido, "orderNo"), [&](int linha) {
+            const QString status = JsonStr(pedido, "orderStatus");
+            const QString impressao = JsonStr(pedido, "printOrderStatus");
+            const QString nota = JsonStr(pedido, "invoiceStatus");
+            SqlBindList colunas{{"STATUS_ECOMMERCE_PE", status},
+                                {"NF_ENVIADA_PE", nota == "1" ? "S" : "N"}};
+            if (impressao == "1")
+              colunas.emplace_back("ETIQ_STATUS_PE", "READY");
+            else if (nota == "1")
+              colunas.emplace_back("ETIQ_STATUS_PE", "REQUESTED");
+            if (JsonHas(pedido, "packageWaybillList") &&
+                !JsonArray(pedido, "packageWaybillList").empty())
+              colunas.emplace_back("TRACKING_NUMBER_PE",
+                                   JsonStr(pedido, "packageWaybillList[0].packageNo"));
+            GravarColunasEPedido(FConnection, pQuery, linha, colunas);
+            if (!JsonHas(pedido, "orderGoodsInfoList")) return;
+            for (const ordered_json& item : JsonArray(pedido, "orderGoodsInfoList"))
+              ExecSql(FConnection,
+                      "UPDATE E_PEDIDOS_ITENS I SET I.ITEM_ID_PI = :GOODS WHERE I.ID_PEDIDOS_PI "
+                      "= :ID AND I.SKU_PI = :SKU AND I.COD_VARIACAO_PI = :VAR AND I.ITEM_ID_PI = "
+                      ":SPU",
+                      {{":GOODS", JsonStr(item, "goodsId")},
+                       {":ID", pQuery.Value(linha, "ID_PE")},
+                       {":SKU", JsonStr(item, "sellerSku")},
+                       {":VAR", JsonStr(item, "skuCode")},
+                       {":SPU", JsonStr(item, "spuName")}});
+          });
+      });
+}
+
+}  // namespace norvik

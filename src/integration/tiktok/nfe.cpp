@@ -1,0 +1,43 @@
+// TikTok Shop invoice upload: the Base64 of the authorised XML's own bytes
+// in a JSON body with the package and the order, to the gateway's
+// "notafiscal/upload".
+#include "common/base64.h"
+#include "common/text.h"
+#include "erp/cancelamento_pedido.h"
+#include "integration/gateway/corpo.h"
+#include "integration/integracao.h"
+#include "integration/nfe_gateway.h"
+#include "platform/codepage.h"
+
+namespace norvik {
+
+void TIntegracao::EnviarNFeTiktok(TDataSet& pQuery) {
+  TEnvioNFeGateway envio =
+      EnvioNFeShopeeTiktok(&TIntegracao::ConsultarStatusTikTok, &TIntegracao::getTokenTiktok);
+  envio.Enviar = [&](int linha, const TDadosNFe&, const QByteArray& xml) {
+    const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
+    QByteArray stream =
+        ToWin1252(CorpoJson({{"package_id", TextoJson(TextoColuna(pQuery, linha, "PLP_NUMBER_PE"))},
+                             {"order_ids", TextoJson(pedido)},
+                             {"file", TextoJson(EncodeBase64(xml))}}));
+    const THttpResp resp =
+        HttpRequestAPI(THttpRequestMethod::hmPost,
+                       getURLParamsAPI("notafiscal/upload?order=" + IdNaUrl(pedido)), stream);
+    const std::optional<ordered_json> json = LerRespostaNFe(*this, pedido, resp);
+    if (!json) return false;
+    if (JsonStrOr(*json, "message") != "Success") {
+      LogRecusaNFe(*this, pedido, JsonStrOr(*json, "message"));
+      return false;
+    }
+    const ordered_json& erros = JsonArray(*json, "data.errors");
+    if (!erros.empty()) {
+      LogRecusaNFe(*this, pedido, JsonStrOr(erros[0], "message"));
+      return false;
+    }
+    AddLogThread("Dados da NFe enviados. " + pedido);
+    return true;
+  };
+  EnviarNFeGateway(pQuery, envio);
+}
+
+}  // namespace norvik
