@@ -282,11 +282,12 @@ class TIntegracao {
   // only when pSQL holds at most 5 rows.
   ordered_json MontarJSONEtiqueta(const TDataSet& pSQL, const QString& vNomeArquivo,
                                   int QtdeItens) const;
-  // Converts "EtiqMP"/pNomeBase + ".pdf" to ZPL with the item list and stores
-  // it in the staged order: "ZPLI" with the items printed (up to 5), "ZPL"
-  // with more. False, with the error logged for pPedido, when nothing was
-  // stored (etiquetas/conversao_zpl.cpp).
-  bool ConverterEtiquetaZPL(int pIDPedido, const QString& pNomeBase, const QString& pPedido);
+  // Saves pPdf as "EtiqMP"/order + "-" + id + ".pdf" (a leftover file of that
+  // name is replaced: the fresh label always wins), converts it to ZPL with
+  // the item list and stores that in the staged order: "ZPLI" with the items
+  // printed (up to 5), "ZPL" with more. False, with the error logged for
+  // pPedido, when nothing was stored (etiquetas/conversao_zpl.cpp).
+  bool ConverterEtiquetaZPL(int pIDPedido, const QString& pPedido, const QByteArray& pPdf);
   int FEsperaConversorMs = 120000;  // how long a conversion may run
 
   // ---- log hand-over (integracao_log.cpp)

@@ -148,11 +148,14 @@ TEST_F(EtiquetaZplTest, StoresZpliUpToFiveItemsAndZplForMore) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.id);
     PedidoComItens(c.id, c.itens);
-    const QString base = NomeBaseEtiqueta("P" + QString::number(c.id), c.id);
-    dir.write("EtiqMP/" + base + ".pdf", LabelPdf());
+    const QString pedido = "P" + QString::number(c.id);
+    const QString base = NomeBaseEtiqueta(pedido, c.id);
+    // Files of an earlier parcel of the same name: the fresh label wins.
+    dir.write("EtiqMP/" + base + ".pdf", "%PDF-1.4 old label");
     dir.write("EtiqMP/" + base + ".zpl", "^XA^FDleftover^FS^XZ");
-    ASSERT_TRUE(engine->ConverterEtiquetaZPL(c.id, base, "P" + QString::number(c.id)))
+    ASSERT_TRUE(engine->ConverterEtiquetaZPL(c.id, pedido, LabelPdf()))
         << EngineLines().join('\n').toStdString();
+    EXPECT_EQ(dir.read("EtiqMP/" + base + ".pdf"), LabelPdf());
     const auto [conteudo, tipo] = Etiqueta(c.id);
     EXPECT_EQ(tipo, c.tipo);
     EXPECT_EQ(conteudo, dir.read("EtiqMP/" + base + ".zpl"));
@@ -166,29 +169,31 @@ TEST_F(EtiquetaZplTest, StoresZpliUpToFiveItemsAndZplForMore) {
 }
 
 TEST_F(EtiquetaZplTest, AConverterFailureIsLoggedAndStoresNothing) {
+  const QByteArray html = "<html><body>404 Not Found</body></html>";
   const struct {
     const char* caso;
     QByteArray script;  // empty: no converter beside the executable
+    QByteArray pdf;
     const char* motivo;
   } casos[] = {
-      {"exit status", "pwd > cwd.txt\necho 'pdf2zpl: PDF not found' >&2\nexit 3\n",
+      {"exit status", "pwd > cwd.txt\necho 'pdf2zpl: PDF not found' >&2\nexit 3\n", LabelPdf(),
        "terminou com código 3. pdf2zpl: PDF not found"},
-      {"no output", "exit 0\n", "não gerou"},
-      {"empty output", "for a in \"$@\"; do :; done\n: > P41-41.zpl\nexit 0\n", "vazio"},
-      {"hangs", "exec sleep 30\n", "não terminou em 0.5 s"},
-      {"missing", QByteArray(), "não encontrado"},
+      {"no output", "exit 0\n", LabelPdf(), "não gerou"},
+      {"empty output", ": > P41-41.zpl\nexit 0\n", LabelPdf(), "vazio"},
+      {"hangs", "exec sleep 30\n", LabelPdf(), "não terminou em 0.5 s"},
+      {"missing", QByteArray(), LabelPdf(), "não encontrado"},
+      {"error page for a label", "exit 0\n", html, "não é um PDF"},
   };
   engine->FEsperaConversorMs = 500;
   PedidoComItens(41, 2);
-  const QString base = NomeBaseEtiqueta("P41", 41);
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
     QFile::remove(ProgramaConversorZPL());
     if (!c.script.isNull()) Conversor(c.script);
-    dir.write("EtiqMP/" + base + ".pdf", LabelPdf());
-    dir.write("EtiqMP/" + base + ".zpl", "^XA^FDleftover^FS^XZ");
-    EXPECT_FALSE(engine->ConverterEtiquetaZPL(41, base, "P41"));
+    dir.write("EtiqMP/P41-41.zpl", "^XA^FDleftover^FS^XZ");
+    EXPECT_FALSE(engine->ConverterEtiquetaZPL(41, "P41", c.pdf));
     EXPECT_EQ(Etiqueta(41), (std::pair<QByteArray, QString>{}));
+    EXPECT_NE(dir.read("EtiqMP/P41-41.pdf"), html);
     const QStringList entries = Entries();
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 
 #include "common/base64.h"
 #include "common/error.h"
@@ -41,17 +42,23 @@ void ExecutarConversor(const QString& pasta, const QString& job, int esperaMs) {
 }
 }  // namespace
 
-bool TIntegracao::ConverterEtiquetaZPL(int pIDPedido, const QString& pNomeBase,
-                                       const QString& pPedido) {
+bool TIntegracao::ConverterEtiquetaZPL(int pIDPedido, const QString& pPedido,
+                                       const QByteArray& pPdf) {
   try {
+    // An error page or any other reply is no label.
+    if (!pPdf.startsWith("%PDF-")) throw Erro("A etiqueta recebida não é um PDF");
+    const QString base = NomeBaseEtiqueta(pPedido, pIDPedido);
     TDataSet itens;
     SQLItensEtiqueta(itens, pIDPedido);
     const QString job = EncodeBase64(
-        QString::fromStdString(MontarJSONEtiqueta(itens, pNomeBase, itens.RecordCount()).dump()));
+        QString::fromStdString(MontarJSONEtiqueta(itens, base, itens.RecordCount()).dump()));
 
     const QString pasta = PastaEtiquetas();
+    QSaveFile pdf(pasta + "/" + base + ".pdf");
+    if (!pdf.open(QIODevice::WriteOnly) || pdf.write(pPdf) != pPdf.size() || !pdf.commit())
+      throw Erro("Não foi possível gravar " + pdf.fileName() + ": " + pdf.errorString());
     // A ".zpl" left by an earlier run must never be taken for this one's.
-    QFile zpl(pasta + "/" + pNomeBase + ".zpl");
+    QFile zpl(pasta + "/" + base + ".zpl");
     if (zpl.exists() && !zpl.remove())
       throw Erro("Não foi possível apagar " + zpl.fileName() + ": " + zpl.errorString());
     ExecutarConversor(pasta, job, FEsperaConversorMs);
