@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev libqt6sql6-ibase libqt6sql6-sqlite libqt6svg6
+  qt6-base-dev libqt6sql6-ibase libqt6sql6-sqlite libqt6svg6 qt6-pdf-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libcurl4-openssl-dev nlohmann-json3-dev libzip-dev zlib1g-dev libssl-dev
   libcpp-httplib-dev libsqlite3-dev sqlite3

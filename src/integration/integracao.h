@@ -391,6 +391,21 @@ class TIntegracao {
   void AtualizarDadosDevolucaoTiktok(const QSqlRecord& pDevolucao);
   void AtualizarDadosDevolucaoShein(const QSqlRecord& pDevolucao);
   static const QString kOperacaoDevolucoes;  // "Atualizar Devoluções"
+  // ---- labels (etiquetas/)
+  // Opens pSQL with the invoice items of the staged order pIDPedido of the
+  // profile, summed per stock code and description (etiquetas/itens_etiqueta.cpp).
+  void SQLItensEtiqueta(TDataSet& pSQL, int pIDPedido);
+  // The converter's job for vNomeArquivo + ".pdf" -> ".zpl"; the item lines
+  // only when pSQL holds at most 5 rows.
+  ordered_json MontarJSONEtiqueta(const TDataSet& pSQL, const QString& vNomeArquivo,
+                                  int QtdeItens) const;
+  // Saves pPdf as "EtiqMP"/order + "-" + id + ".pdf" (a leftover file of that
+  // name is replaced: the fresh label always wins), converts it to ZPL with
+  // the item list and stores that in the staged order: "ZPLI" with the items
+  // printed (up to 5), "ZPL" with more. False, with the error logged for
+  // pPedido, when nothing was stored (etiquetas/conversao_zpl.cpp).
+  bool ConverterEtiquetaZPL(int pIDPedido, const QString& pPedido, const QByteArray& pPdf);
+  int FEsperaConversorMs = 120000;  // how long a conversion may run
 
   // ---- log hand-over (integracao_log.cpp)
   void AddLog(const QString& pOperacao, const QString& pIdentificador, const QString& pTipo,

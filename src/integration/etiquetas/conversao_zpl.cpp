@@ -1,0 +1,84 @@
+// Conversion of a PDF label to ZPL with the item list, and its storing in
+// the staged order.
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+#include "common/base64.h"
+#include "common/error.h"
+#include "common/sql.h"
+#include "erp/transacao.h"
+#include "integration/etiquetas/arquivos_etiqueta.h"
+#include "integration/integracao.h"
+
+namespace norvik {
+namespace {
+// Runs the converter on the job from the label folder; raises Erro unless it
+// ended on its own with status 0 within the wait.
+void ExecutarConversor(const QString& pasta, const QString& job, int esperaMs) {
+  const QString programa = ProgramaConversorZPL();
+  if (!QFileInfo(programa).isExecutable())
+    throw Erro("Conversor de etiquetas não encontrado: " + programa);
+  QProcess processo;
+  processo.setProgram(programa);
+  processo.setArguments({job});
+  processo.setWorkingDirectory(pasta);
+  processo.start();
+  if (!processo.waitForStarted(esperaMs))
+    throw Erro("Conversor de etiquetas não iniciou: " + processo.errorString());
+  if (!processo.waitForFinished(esperaMs)) {
+    processo.kill();
+    processo.waitForFinished(5000);
+    throw Erro("Conversor de etiquetas não terminou em " + QString::number(esperaMs / 1000.0) +
+               " s");
+  }
+  const QString saida = QString::fromUtf8(processo.readAllStandardError()).trimmed();
+  if (processo.exitStatus() != QProcess::NormalExit)
+    throw Erro("Conversor de etiquetas interrompido. " + saida);
+  if (processo.exitCode() != 0)
+    throw Erro("Conversor de etiquetas terminou com código " +
+               QString::number(processo.exitCode()) + ". " + saida);
+}
+}  // namespace
+
+bool TIntegracao::ConverterEtiquetaZPL(int pIDPedido, const QString& pPedido,
+                                       const QByteArray& pPdf) {
+  try {
+    // An error page or any other reply is no label.
+    if (!pPdf.startsWith("%PDF-")) throw Erro("A etiqueta recebida não é um PDF");
+    const QString base = NomeBaseEtiqueta(pPedido, pIDPedido);
+    TDataSet itens;
+    SQLItensEtiqueta(itens, pIDPedido);
+    const QString job = EncodeBase64(
+        QString::fromStdString(MontarJSONEtiqueta(itens, base, itens.RecordCount()).dump()));
+
+    const QString pasta = PastaEtiquetas();
+    QSaveFile pdf(pasta + "/" + base + ".pdf");
+    if (!pdf.open(QIODevice::WriteOnly) || pdf.write(pPdf) != pPdf.size() || !pdf.commit())
+      throw Erro("Não foi possível gravar " + pdf.fileName() + ": " + pdf.errorString());
+    // A ".zpl" left by an earlier run must never be taken for this one's.
+    QFile zpl(pasta + "/" + base + ".zpl");
+    if (zpl.exists() && !zpl.remove())
+      throw Erro("Não foi possível apagar " + zpl.fileName() + ": " + zpl.errorString());
+    ExecutarConversor(pasta, job, FEsperaConversorMs);
+    if (!zpl.open(QIODevice::ReadOnly))
+      throw Erro("Conversor de etiquetas não gerou " + zpl.fileName());
+    const QByteArray conteudo = zpl.readAll();
+    if (conteudo.isEmpty()) throw Erro("Conversor de etiquetas gerou " + zpl.fileName() + " vazio");
+
+    TTransacao transacao(FConnection);
+    ExecSql(FConnection,
+            "UPDATE E_PEDIDOS SET ETIQ_CONTEUDO_PE = :C, ETIQ_TIPO_PE = :T WHERE ID_PE = :ID",
+            {{":C", conteudo},
+             {":T", itens.RecordCount() > 5 ? QStringLiteral("ZPL") : QStringLiteral("ZPLI")},
+             {":ID", pIDPedido}});
+    transacao.Commit();
+    return true;
+  } catch (const std::exception& e) {
+    LogErro("Atualizar Rastreio", pPedido, "Erro ao converter a etiqueta em ZPL: " + MessageOf(e));
+    return false;
+  }
+}
+
+}  // namespace norvik
