@@ -10,17 +10,20 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "common/sql.h"
 #include "config/dev_database.h"
 #include "config/firebird.h"
 #include "demo_marketplaces.h"
+#include "shein_pedidos.h"
 #include "shopee_pedidos.h"
 #include "simulator.h"
 #include "support/erp_database.h"
 #include "support/temp_app_dir.h"
 #include "test_certs.h"
+#include "tiktok_pedidos.h"
 
 using namespace norvik;
 
@@ -339,9 +342,13 @@ TEST_F(Process, AKillInTheMiddleOfAnOrderLeavesNothingOfIt) {
             "2");
 }
 
-// Killed at random moments of conversion passes, then run once cleanly, the
-// program leaves every staged Shopee order with exactly one sales order (with
-// lines) or one outcome marker, and no sales order that no staged order holds.
+// Killed at random moments of passes over the five demo profiles, then run
+// once cleanly, the program leaves every staged order with exactly one sales
+// order (with lines) or one outcome marker, and no sales order that no staged
+// order holds. Each run finds new staged orders of the four marketplaces whose
+// conversion the test can feed (Shopee, TikTok Shop and Shein on the gateway,
+// SkyHub from its stored document); the demo's Mercado Livre orders are
+// imported and converted by the same runs.
 TEST_F(Process, KillsDuringConversionLeaveEachOrderConvertedExactlyOnce) {
   QFile::remove(dir.file("erp.fdb"));
   test::CopyDemoErpDatabase(dir.file("erp.fdb"));
@@ -352,30 +359,93 @@ TEST_F(Process, KillsDuringConversionLeaveEachOrderConvertedExactlyOnce) {
   auto shopee = std::make_shared<sim::ShopeeOrderService>(marketplace.Tokens());
   for (const sim::ShopeeOrder& o : sim::DemoShopeeOrders()) shopee->Put(o);
   marketplace.AddService("/zivazivu/index.php/", shopee);
+  auto tiktok = std::make_shared<sim::TiktokOrderService>(marketplace.Tokens());
+  for (const sim::TiktokOrder& o : sim::DemoTiktokOrders()) tiktok->Put(o);
+  marketplace.AddService("/zivazivu/index.php/", tiktok);
+  auto shein = std::make_shared<sim::SheinOrderService>(marketplace.Tokens());
+  for (const sim::SheinOrder& o : sim::DemoSheinOrders()) shein->Put(o);
+  marketplace.AddService("/zivazivu/index.php/", shein);
   marketplace.Start();
+  const QByteArray base = QByteArray::fromStdString(marketplace.BaseUrl());
   dir.write("NorvikMonitor.ini",
             "[GATEWAY]\nHOST=" + QByteArray::fromStdString(marketplace.HostPort()) +
+                "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml" + "\n[SKYHUB]\nURL_API=" + base +
+                "/skyhub\nEMAIL=" + QByteArray(sim::kDemoSkyHubEmail.data()) +
                 "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
-  Erp({"UPDATE E_PERFIL_INTEGRACAO SET STATUS_PI = 'I' WHERE ID_PI <> 3",
-       "UPDATE OR INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES "
+  Erp(
+      {"UPDATE OR INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES "
        "('NORVIK_MP', 'THREAD_INTERVALO', '0') MATCHING (GRUPO_PA, PARAM_PA)"});
-  // Each run finds ten new staged orders: one cancelled, one with an unknown
-  // SKU, eight to convert.
-  int pedidos = 0;
-  const auto estagiar = [&] {
-    QStringList staging;
-    for (int i = 0; i < 10; ++i, ++pedidos) {
+
+  // Each run stages per marketplace one order to convert, one with an unknown
+  // SKU and, on the gateway, one cancelled; what each must end as is kept.
+  std::map<QString, QString> esperado;  // staged number -> "EC", "SKUINV" or "CANCELAD"
+  int id = 7000;
+  QStringList staging;
+  const auto estagiar = [&](int perfil, const std::string& numero, const QString& fim,
+                            const QString& documento = QString()) {
+    staging << QString(
+                   "INSERT INTO E_PEDIDOS (ID_PE, ID_INTEGRACAO_PE, ID_PERFIL_INTEGRACAO_PE, "
+                   "NUM_PEDIDO_PE, CNPJ_CPF_CLI_PE, CONTEUDO_ORIG_PE, DATA_SINC_PE) VALUES "
+                   "(%1, %2, %2, '%3', '39053344705', %4, CURRENT_TIMESTAMP)")
+                   .arg(++id)
+                   .arg(perfil)
+                   .arg(QString::fromStdString(numero))
+                   .arg(documento.isEmpty() ? QStringLiteral("NULL") : "'" + documento + "'");
+    esperado[QString::fromStdString(numero)] = fim;
+  };
+  const auto skyhub = [](const std::string& codigo, const char* sku) {
+    return QString::fromUtf8(R"({"code":")") + QString::fromStdString(codigo) +
+           R"(","placed_at":"2024-07-25T10:00:00-03:00","estimated_delivery":null,)"
+           R"("total_ordered":50,"discount":0,"shipping_cost":0,)"
+           R"("customer":{"name":"Comprador Novo","vat_number":"39053344705","email":"c@x.com"},)"
+           R"("billing_address":{"street":"Rua A","number":"1","city":"Curitiba","region":"PR",)"
+           R"("postcode":"80000000","neighborhood":"Centro","complement":null,"phone":"41"},)"
+           R"("shipping_address":{"street":"Rua B","number":"2","city":"Curitiba","region":"PR",)"
+           R"("postcode":"80000001","neighborhood":"Batel","complement":null},"items":[{"id":")" +
+           sku + R"(","qty":1,"special_price":50,"original_price":50}]})";
+  };
+  int rodada = 0;
+  const auto novaRodada = [&] {
+    staging.clear();
+    const std::string n = std::to_string(rodada++);
+    for (const char* fim : {"EC", "SKUINV", "CANCELAD"}) {
+      const std::string sufixo = n + fim;
       sim::ShopeeOrder o;
-      o.order_sn = "CR" + std::to_string(1000 + pedidos);
+      o.order_sn = "CRS" + sufixo;
       o.items = {{8102, "BOLSA", "190000000001", "BOLSA-PRETA", 1, 50, 45}};
-      if (i == 3) o.status = "CANCELLED";
-      if (i == 7) o.items.push_back({9, "X", "", "NAO-EXISTE", 1, 10, 10});
+      // A model no listing knows, whose SKU no stock item has.
+      if (fim == std::string("SKUINV")) o.items = {{9, "X", "", "NAO-EXISTE", 1, 10, 10}};
+      if (fim == std::string("CANCELAD")) o.status = "CANCELLED";
       shopee->Put(o);
-      staging << QString(
-                     "INSERT INTO E_PEDIDOS (ID_PE, ID_INTEGRACAO_PE, ID_PERFIL_INTEGRACAO_PE, "
-                     "NUM_PEDIDO_PE, DATA_SINC_PE) VALUES (%1, 3, 3, '%2', CURRENT_TIMESTAMP)")
-                     .arg(5000 + pedidos)
-                     .arg(QString::fromStdString(o.order_sn));
+      estagiar(3, o.order_sn, fim);
+
+      sim::TiktokOrder t;
+      t.id = "CRT" + sufixo;
+      t.items = {{"L1", "1729582718312380456", "2729382476852921777",
+                  fim == std::string("SKUINV") ? "NAO-EXISTE" : "BOLSA-PRETA", "50", "45.50"}};
+      if (fim == std::string("CANCELAD")) {
+        t.status = "CANCELLED";
+        t.cancel_reason = "Desistência";
+      }
+      tiktok->Put(t);
+      estagiar(5, t.id, fim);
+
+      sim::SheinOrder h;
+      h.orderNo = "CRH" + sufixo;
+      h.items = {{"sz2", "1002", "I5f0k2m9q4",
+                  fim == std::string("SKUINV") ? "NAO-EXISTE" : "BOLSA-PRETA", 89.5}};
+      if (fim == std::string("CANCELAD")) {
+        h.status = sim::SheinOrderService::kCancelled;
+        h.cancel_reason = "Desistência";
+      }
+      shein->Put(h);
+      estagiar(4, h.orderNo, fim);
+
+      if (fim != std::string("CANCELAD")) {
+        const std::string codigo = "CRK" + sufixo;
+        estagiar(1, codigo, fim,
+                 skyhub(codigo, fim == std::string("SKUINV") ? "LOJNAO-EXISTE" : "LOJCAN-CER-350"));
+      }
     }
     Erp(staging);
   };
@@ -384,13 +454,14 @@ TEST_F(Process, KillsDuringConversionLeaveEachOrderConvertedExactlyOnce) {
   const unsigned seed = semente();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 aleatorio(seed);
-  std::uniform_int_distribution<int> momento(0, 1000);
+  std::uniform_int_distribution<int> momento(0, 2500);
   constexpr int kMortes = 20;
   for (int i = 0; i < kMortes; ++i) {
-    estagiar();
-    const int antes = PedidoLog().count("Gravar Pedidos Shopee");
+    novaRodada();
+    const int antes = PedidoLog().count("Gravar Pedidos ECommerce");
     QProcess& p = Start();
-    ASSERT_TRUE(WaitFor([&] { return PedidoLog().count("Gravar Pedidos Shopee") > antes; }, 120000))
+    ASSERT_TRUE(
+        WaitFor([&] { return PedidoLog().count("Gravar Pedidos ECommerce") > antes; }, 120000))
         << "run " << i << ": " << Stderr(p) << PedidoLog().right(3000).toStdString();
     QThread::msleep(momento(aleatorio));
     p.kill();
@@ -401,28 +472,38 @@ TEST_F(Process, KillsDuringConversionLeaveEachOrderConvertedExactlyOnce) {
   // nothing more to do.
   const int passadas = PedidoLog().count("Importar Pedidos - FIM");
   QProcess& limpa = Start();
-  ASSERT_TRUE(
-      WaitFor([&] { return PedidoLog().count("Importar Pedidos - FIM") >= passadas + 2; }, 120000))
-      << PedidoLog().right(5000).toStdString();
+  ASSERT_TRUE(WaitFor(
+      [&] { return PedidoLog().count("Importar Pedidos - FIM") >= passadas + 2 * 5; }, 300000))
+      << Stderr(limpa) << PedidoLog().right(5000).toStdString();
   Terminate(limpa);
 
+  // Every staged order of the runs ends as its state asks, once.
+  for (const auto& [numero, fim] : esperado) {
+    SCOPED_TRACE(numero.toStdString());
+    const QString resultado = ErpValue(
+        "SELECT LIST(COALESCE(NUM_PEDVENDA_PE, 'aberto')) FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = '" +
+        numero + "'");
+    EXPECT_EQ(fim == "EC" ? resultado.left(2) : resultado, fim);
+  }
+  // No staged order of the runs lost or doubled.
   EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDIDO_PE STARTING WITH 'CR'"),
-            QString::number(pedidos));
-  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDVENDA_PE IS NULL"), "0");
-  // Markers as each order's state asks.
-  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDVENDA_PE = 'CANCELAD'"),
-            QString::number(kMortes));
-  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDVENDA_PE = 'SKUINV'"),
-            QString::number(kMortes));
+            QString::number(esperado.size()));
   // One sales order per converted order, the one its staged row names.
   EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM E_PEDIDOS E WHERE (SELECT COUNT(*) FROM PEDVENDA P "
                      "WHERE P.NUMPEDCLI_PV = E.NUM_PEDIDO_PE) <> IIF(E.NUM_PEDVENDA_PE "
                      "STARTING WITH 'EC', 1, 0)"),
             "0");
-  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM PEDVENDA P WHERE P.USUARIO_INC_PV = 'SHOPEE' AND "
-                     "NOT EXISTS (SELECT 1 FROM E_PEDIDOS E WHERE E.NUM_PEDVENDA_PE = P.NUM_PV)"),
+  const QString marketplaces = "('SHOPEE', 'TIKTOK', 'SHEIN', 'ML', 'SKYHUB')";
+  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM PEDVENDA P WHERE P.USUARIO_INC_PV IN " + marketplaces +
+                     " AND NOT EXISTS (SELECT 1 FROM E_PEDIDOS E WHERE E.NUM_PEDVENDA_PE = "
+                     "P.NUM_PV)"),
             "0");
-  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM PEDVENDA P WHERE P.USUARIO_INC_PV = 'SHOPEE' AND "
-                     "NOT EXISTS (SELECT 1 FROM ITENSPV I WHERE I.PEDIDO_IT = P.NUM_PV)"),
+  EXPECT_EQ(ErpValue("SELECT COUNT(*) FROM PEDVENDA P WHERE P.USUARIO_INC_PV IN " + marketplaces +
+                     " AND NOT EXISTS (SELECT 1 FROM ITENSPV I WHERE I.PEDIDO_IT = P.NUM_PV)"),
             "0");
+  // Every marketplace converted orders in these runs, Mercado Livre's demo orders included.
+  EXPECT_EQ(ErpValue("SELECT COUNT(DISTINCT USUARIO_INC_PV) FROM PEDVENDA WHERE USUARIO_INC_PV "
+                     "IN " +
+                     marketplaces),
+            "5");
 }
