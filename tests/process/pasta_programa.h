@@ -35,8 +35,7 @@ class PastaPrograma : public ::testing::Test {
     CopyErpDatabase(dir.file("erp.fdb"));
     CopyAcessoDatabase(dir.file("acesso.fdb"));
     GravarCaminhoAcesso(dir.file("acesso.fdb"), dir.file("erp.fdb"));
-    dir.write("ZivaziVU.ini", "[BD-ACESSO]\r\nSERVER=\r\nDATABASE=" +
-                                  dir.file("acesso.fdb").toUtf8() + "\r\n[BD-ZPX]\r\nSERVER=\r\n");
+    WriteIni(dir.file("acesso.fdb"));
   }
   void TearDown() override {
     if (monitor.state() != QProcess::NotRunning) {
@@ -45,14 +44,37 @@ class PastaPrograma : public ::testing::Test {
     }
   }
 
-  void StartMonitor() {
+  void WriteIni(const QString& acesso, const QByteArray& zpxExtra = {}) {
+    dir.write("ZivaziVU.ini", "[BD-ACESSO]\r\nSERVER=\r\nDATABASE=" + acesso.toUtf8() +
+                                  "\r\n[BD-ZPX]\r\nSERVER=\r\n" + zpxExtra);
+  }
+
+  void StartMonitor() { Launch(monitor); }
+  // Starts the monitor of this folder in p. Unless another program of the
+  // folder still runs, the ERP and access files are first let go by this
+  // test's own engine, which may hold them a moment after its last
+  // connection closed: a program started in that moment cannot open the ERP.
+  void Launch(QProcess& p, bool outroRodando = false) {
+    for (const QString& banco : {dir.file("erp.fdb"), dir.file("acesso.fdb")}) {
+      if (!outroRodando && QFile::exists(banco)) {
+        EXPECT_TRUE(WaitUntilDatabaseReleased(banco)) << banco.toStdString();
+      }
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TMPDIR", dir.file("tmp"));  // the single-instance lock of this folder's runs
-    monitor.setProcessEnvironment(env);
-    monitor.setWorkingDirectory(dir.path());
-    monitor.start(dir.file("NorvikMonitor"), {});
-    EXPECT_TRUE(monitor.waitForStarted(10000));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(dir.file("NorvikMonitor"), {});
+    EXPECT_TRUE(p.waitForStarted(10000));
+  }
+  // What the program wrote to its standard error so far (a start that
+  // failed shows its message there).
+  static std::string Stderr(QProcess& p) {
+    p.setReadChannel(QProcess::StandardError);
+    while (p.waitForReadyRead(300)) {
+    }
+    return p.readAllStandardError().toStdString();
   }
   // Waits for the monitor's end; its exit code.
   int WaitForExit() {
@@ -75,13 +97,17 @@ class PastaPrograma : public ::testing::Test {
     {
       QSqlDatabase db = OpenEmbedded("check", dir.file("erp.fdb"));
       QSqlQuery q = ExecSql(db, sql);
-      if (q.next()) value = q.value(0).toString();
+      if (q.next()) value = q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString();
     }
     CloseConnection("check");
     return value;
   }
 
   QString Read(const QString& relative) { return QString::fromUtf8(dir.read(relative)); }
+  QString PedidoLog() {
+    return Read("MonitorLog/NorvikMonitorPedido-" + QDate::currentDate().toString("yyyy-MM-dd") +
+                ".log");
+  }
   QString AtualizacaoLog() {
     return Read("MonitorLog/NorvikMonitor-" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
   }

@@ -17,61 +17,26 @@
 #include "config/dev_database.h"
 #include "config/firebird.h"
 #include "demo_marketplaces.h"
+#include "pasta_programa.h"
 #include "shein_pedidos.h"
 #include "shopee_pedidos.h"
 #include "simulator.h"
-#include "support/erp_database.h"
-#include "support/temp_app_dir.h"
 #include "test_certs.h"
 #include "tiktok_pedidos.h"
 
 using namespace norvik;
 
 namespace {
-class Process : public ::testing::Test {
+class Process : public test::PastaPrograma {
  protected:
-  test::TempAppDir dir;
   std::vector<std::unique_ptr<QProcess>> running;
 
-  void SetUp() override {
-    QDir().mkpath(dir.file("tmp"));
-    QFile::copy(NORVIK_MONITOR_PROGRAM, dir.file("NorvikMonitor"));
-    QFile::setPermissions(dir.file("NorvikMonitor"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    test::CopyErpDatabase(dir.file("erp.fdb"));
-    test::CopyAcessoDatabase(dir.file("acesso.fdb"));
-    GravarCaminhoAcesso(dir.file("acesso.fdb"), dir.file("erp.fdb"));
-    WriteIni(dir.file("acesso.fdb"));
-  }
   void TearDown() override {
     for (auto& p : running) {
       p->kill();
       p->waitForFinished(5000);
     }
-  }
-
-  void WriteIni(const QString& acesso, const QByteArray& zpxExtra = {}) {
-    dir.write("ZivaziVU.ini", "[BD-ACESSO]\r\nSERVER=\r\nDATABASE=" + acesso.toUtf8() +
-                                  "\r\n[BD-ZPX]\r\nSERVER=\r\n" + zpxExtra);
-  }
-
-  // Runs statements on the ERP database while no program holds it.
-  void Erp(const QStringList& statements) {
-    {
-      QSqlDatabase db = test::OpenEmbedded("setup", dir.file("erp.fdb"));
-      for (const QString& sql : statements) ExecSql(db, sql);
-    }
-    CloseConnection("setup");
-  }
-  QString ErpValue(const QString& sql) {
-    QString value;
-    {
-      QSqlDatabase db = test::OpenEmbedded("check", dir.file("erp.fdb"));
-      QSqlQuery q = ExecSql(db, sql);
-      if (q.next()) value = q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString();
-    }
-    CloseConnection("check");
-    return value;
+    PastaPrograma::TearDown();
   }
 
   void AddProfiles() {
@@ -90,54 +55,12 @@ class Process : public ::testing::Test {
   }
 
   QProcess& Start() {
-    // The ERP and access files as this test left them, let go by its engine
-    // (unless a program started earlier holds them).
     const bool outroRodando = std::any_of(running.begin(), running.end(), [](const auto& r) {
       return r->state() != QProcess::NotRunning;
     });
-    for (const QString& banco : {dir.file("erp.fdb"), dir.file("acesso.fdb")}) {
-      if (!outroRodando && QFile::exists(banco)) {
-        EXPECT_TRUE(test::WaitUntilDatabaseReleased(banco)) << banco.toStdString();
-      }
-    }
-    auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TMPDIR", dir.file("tmp"));  // the single-instance lock of this folder's runs
-    p->setProcessEnvironment(env);
-    p->setWorkingDirectory(dir.path());
-    p->start(dir.file("NorvikMonitor"), {});
-    EXPECT_TRUE(p->waitForStarted(10000));
-    running.push_back(std::move(p));
+    running.push_back(std::make_unique<QProcess>());
+    Launch(*running.back(), outroRodando);
     return *running.back();
-  }
-
-  // What the program wrote to its standard error so far (a start that
-  // failed shows its message there).
-  static std::string Stderr(QProcess& p) {
-    p.setReadChannel(QProcess::StandardError);
-    while (p.waitForReadyRead(300)) {
-    }
-    return p.readAllStandardError().toStdString();
-  }
-
-  QString Read(const QString& relative) { return QString::fromUtf8(dir.read(relative)); }
-  QString PedidoLog() {
-    return Read("MonitorLog/NorvikMonitorPedido-" + QDate::currentDate().toString("yyyy-MM-dd") +
-                ".log");
-  }
-  QString AtualizacaoLog() {
-    return Read("MonitorLog/NorvikMonitor-" + QDate::currentDate().toString("yyyy-MM-dd") + ".log");
-  }
-
-  bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-      if (done()) return true;
-      QThread::msleep(50);
-    }
-    return false;
   }
 
   // Ends the program with a termination signal; returns how long it took.
