@@ -1,9 +1,6 @@
 // The three request operations of the engine (gateway, Mercado Livre,
-// SkyHub) and the URLs they are given. A 429 (too many requests) from any of
-// them is waited out and the request sent again, a bounded number of times.
-#include <QLocale>
-#include <QThread>
-#include <QTimeZone>
+// SkyHub) and the URLs they are given, each sent through the rate-limit
+// wait of limite_requisicoes.h.
 #include <QUrl>
 #include <algorithm>
 
@@ -11,6 +8,7 @@
 #include "config/http_client.h"
 #include "integration/gateway_settings.h"
 #include "integration/integracao.h"
+#include "integration/limite_requisicoes.h"
 #include "platform/codepage.h"
 
 namespace norvik {
@@ -33,54 +31,6 @@ bool CarriesBody(THttpRequestMethod method) {
   return method == THttpRequestMethod::hmPost || method == THttpRequestMethod::hmPut;
 }
 
-// A 429 without a readable Retry-After waits this long (within the bound).
-constexpr qint64 kEsperaSemRetryAfterMs = 5000;
-
-// The wait a Retry-After asks for, in seconds or as an HTTP date; none when
-// it is absent or unreadable.
-std::optional<qint64> EsperaPedidaMs(const QByteArray& retryAfter) {
-  if (retryAfter.isEmpty()) return std::nullopt;
-  bool ok = false;
-  const qint64 segundos = retryAfter.toLongLong(&ok);
-  if (ok)
-    return segundos < 0 ? std::nullopt
-                        : std::optional<qint64>(std::min<qint64>(segundos, 24 * 3600) * 1000);
-  // An HTTP date: "Wed, 21 Oct 2015 07:28:00 GMT".
-  QDateTime quando = QLocale::c().toDateTime(QString::fromLatin1(retryAfter).trimmed(),
-                                             QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
-  if (!quando.isValid()) return std::nullopt;
-  quando.setTimeZone(QTimeZone::utc());
-  return std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(quando));
-}
-
-// Sends the request; a 429 is waited out (Retry-After, at most the
-// configured bound) and sent again up to the configured number of times.
-// A 429 that remains comes back like any error status, with an error entry.
-HttpResult Exchange(TIntegracao& engine, HttpClient* client, const HttpRequest& request) {
-  const TLimiteRequisicoes limite = LimiteRequisicoes();
-  const QString destino = QUrl(request.url).path();  // the query may carry keys
-  for (int repeticao = 0;; ++repeticao) {
-    HttpResult result = client ? client->Send(request) : SendOnce(request);
-    if (result.status != 429) return result;
-    if (repeticao >= limite.Repeticoes) {
-      engine.LogErro("HTTP Request", destino,
-                     QStringLiteral("Limite de requisições excedido (HTTP 429) em %1 após %2 "
-                                    "tentativas: %3")
-                         .arg(destino)
-                         .arg(repeticao + 1)
-                         .arg(QString::fromUtf8(result.body.left(200))));
-      return result;
-    }
-    const qint64 espera = std::min<qint64>(
-        EsperaPedidaMs(result.retryAfter).value_or(kEsperaSemRetryAfterMs), limite.EsperaMaximaMs);
-    engine.AddLogThread(QStringLiteral("HTTP 429 em %1: nova tentativa em %2 ms (%3 de %4)")
-                            .arg(destino)
-                            .arg(espera)
-                            .arg(repeticao + 1)
-                            .arg(limite.Repeticoes));
-    QThread::msleep(static_cast<unsigned long>(espera));
-  }
-}
 }  // namespace
 
 THttpResp TIntegracao::LerRespostaDireta(THttpRequestMethod HttpMethod, const HttpResult& result,
@@ -138,7 +88,7 @@ THttpResp TIntegracao::HttpRequestAPI(THttpRequestMethod HttpMethod, const QStri
     request.headers << qMakePair(QByteArray("Content-Type"), QByteArray("application/xml"));
   if (CarriesBody(HttpMethod)) request.body = StreamReq;
 
-  const HttpResult result = Exchange(*this, nullptr, request);
+  const HttpResult result = EnviarComLimite(*this, nullptr, request);
   resp.StatusCode = result.status;
   if (CarriesBody(HttpMethod))
     resp.RespStr = FromWin1252(result.body);  // one character per byte, as the gateway writes
@@ -165,7 +115,7 @@ THttpResp TIntegracao::HttpRequestML(THttpRequestMethod HttpMethod, const QStrin
 
   // Every error status is logged; 400 to 410 also come back in RespStr.
   return LerRespostaDireta(
-      HttpMethod, Exchange(*this, nullptr, request), StreamReq,
+      HttpMethod, EnviarComLimite(*this, nullptr, request), StreamReq,
       [](int status) { return status <= 410; }, [](int) { return true; });
 }
 
@@ -187,7 +137,7 @@ THttpResp TIntegracao::HttpRequestSkyHub(THttpRequestMethod HttpMethod, const QS
 
   // A 400 comes back in RespStr unlogged; every other error status is logged.
   return LerRespostaDireta(
-      HttpMethod, Exchange(*this, FIdHttp.get(), request), StreamReq,
+      HttpMethod, EnviarComLimite(*this, FIdHttp.get(), request), StreamReq,
       [](int status) { return status == 400; }, [](int status) { return status != 400; });
 }
 

@@ -8,6 +8,7 @@
 #include "config/http_client.h"
 #include "integration/gateway_settings.h"
 #include "integration/integracao.h"
+#include "integration/limite_requisicoes.h"
 #include "platform/file_version.h"
 
 namespace norvik {
@@ -53,7 +54,7 @@ QString TIntegracao::GerarTokenNorvikSistemas() {
                       {"client_id", FTokenAcesso},
                       {"client_secret", FSenhaAcesso},
                       {"client_document", FDocumentoAcesso}});
-    const HttpResult result = SendOnce(request);
+    const HttpResult result = EnviarComLimite(*this, nullptr, request);
     reply = result.body;
     // A refusal carries its reason in the body; a bare error status has none.
     if (reply.isEmpty() && result.status >= 400) {
@@ -108,9 +109,11 @@ void TIntegracao::BuscarVariaveisML() {
 void TIntegracao::AddVariaveisML() {
   HttpResult result;
   try {
-    result = SendOnce(TokenRequest("GET", GatewayBaseUrl() +
-                                              "/v1/index.php/mercadolivre/variaveis?access_token=" +
-                                              IdNaUrl(FAccessTokenNorvik)));
+    result = EnviarComLimite(
+        *this, nullptr,
+        TokenRequest("GET", GatewayBaseUrl() +
+                                "/v1/index.php/mercadolivre/variaveis?access_token=" +
+                                IdNaUrl(FAccessTokenNorvik)));
   } catch (const HttpFailure& e) {
     throw Erro(e.message());
   }
@@ -130,7 +133,7 @@ QString TIntegracao::PedirTokenMarketplace(int readTimeoutMs, QByteArray& reply)
                              "&versao=" + IdNaUrl(FileVersionText()) + "&sistema=NorvikMonitor"));
   request.readTimeoutMs = readTimeoutMs;
   try {
-    reply = SendOnce(request).body;
+    reply = EnviarComLimite(*this, nullptr, request).body;
   } catch (const HttpFailure& e) {
     reply.clear();  // no reply arrived
     return e.message();

@@ -117,6 +117,22 @@ TEST_F(LimiteRequisicoes, A429ThatLastsEndsAsALoggedFailure) {
   }
 }
 
+// The token requests go through the same wait: a gateway that limits the
+// token request still gives the token on the next try.
+TEST_F(LimiteRequisicoes, TheGatewayTokenRequestWaitsOutA429) {
+  Limites("REPETICOES_429=1\nESPERA_MAXIMA_429=0");
+  SelectProfile(7, itShein);
+  sim->On("POST", "/v2/index.php/auth/token")
+      .Reply(429, R"({"message":"too many requests"})")
+      .WithHeader("Retry-After", "0")
+      .Times(1);
+  EXPECT_EQ(engine->GerarTokenNorvikSistemas(), "");
+  EXPECT_TRUE(sim->IsValidGatewayToken(engine->AccessTokenNorvik().toStdString()));
+  EXPECT_EQ(Count("/v2/index.php/auth/token"), 2u);
+  EXPECT_EQ(Pausas(), QStringList{"HTTP 429 em /v2/index.php/auth/token: nova tentativa em 0 ms "
+                                  "(1 de 1)"});
+}
+
 TEST_F(LimiteRequisicoes, AnInvalidSettingFailsTheRequestWithItsName) {
   for (const char* valor : {"REPETICOES_429=-1", "REPETICOES_429=três", "ESPERA_MAXIMA_429=1.5"}) {
     SCOPED_TRACE(valor);
