@@ -36,6 +36,8 @@ INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES ('DANFE', 'SEPARA_XML_PO
    Commercial defaults
    --------------------------------------------------------------------- */
 
+/* The NF-e folder as the ERP installs it; creating the demo database points both branches at
+   the folder NFe beside it (see the invoiced orders below). */
 INSERT INTO FILIAL (COD_FI, CGC_FI, EMISNOTA_DIR_NFE_FI) VALUES (1, '11222333000181', 'C:\ZPX\NFe');
 INSERT INTO FILIAL (COD_FI, CGC_FI, EMISNOTA_DIR_NFE_FI) VALUES (2, '11222333000262', 'C:\ZPX\NFe');
 
