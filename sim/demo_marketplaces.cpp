@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "access_checks.h"
+#include "demo_atendimento.h"
 #include "devolucoes.h"
 #include "ml_estoque.h"
 #include "shein_estoque.h"
@@ -935,7 +936,7 @@ void AddDemoStock(Simulator& sim) {
 }
 }  // namespace
 
-void AddDemoMarketplaces(Simulator& sim) {
+std::shared_ptr<PedidosEstado> AddDemoMarketplaces(Simulator& sim) {
   auto gateway = std::make_shared<GatewayOrderService>(sim.Tokens());
   for (const std::string& marketplace : DemoMarketplaceNames()) {
     const std::string seller = marketplace == "ml" ? std::string(kDemoMlSellerId) : "";
@@ -973,6 +974,7 @@ void AddDemoMarketplaces(Simulator& sim) {
                  std::make_shared<MercadoLivreDemoService>());
   sim.AddService(std::string(SkyHubDemoService::kPrefix), std::make_shared<SkyHubDemoService>());
   AddDemoStock(sim);
+  return AddDemoFulfilment(sim);  // mounted last: asked first
 }
 
 }  // namespace norvik::sim

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "pedidos_estado.h"
 #include "service.h"
 
 namespace norvik::sim {
@@ -101,7 +102,8 @@ std::string DemoClientSecret(std::string_view marketplace);
 // kDemoMlSellerId) and tags the Shopee, Shein and TikTok Shop ones on the gateway listing; the
 // gateway's order details know the demo's Shopee, TikTok Shop and Shein orders (DemoShopeeOrders,
 // DemoTiktokOrders, DemoSheinOrders); the stock operations of Mercado Livre (the demo database's
-// listing), Shein and TikTok Shop keep what the demo's group publishes.
-void AddDemoMarketplaces(Simulator& sim);
+// listing), Shein and TikTok Shop keep what the demo's group publishes; the fulfilment operations
+// know the demo's invoiced orders (AddDemoFulfilment), whose store is returned.
+std::shared_ptr<PedidosEstado> AddDemoMarketplaces(Simulator& sim);
 
 }  // namespace norvik::sim

@@ -1,9 +1,12 @@
 #include "config/dev_database.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <functional>
 
 #include "common/error.h"
 #include "common/sql.h"
@@ -40,6 +43,37 @@ void RunIsql(const QString& databasePath, const QStringList& scripts) {
       output.contains(QStringLiteral("Statement failed")))
     throw Erro("Falha ao criar " + databasePath + ":\n" + output.trimmed());
 }
+
+// Runs work on an embedded SYSDBA connection to the database file and commits.
+void NoBanco(const QString& name, const QString& path,
+             const std::function<void(QSqlDatabase&)>& work) {
+  {
+    QSqlDatabase db = OpenFirebird(
+        name, {QString(), path, QString(), QString(), QStringLiteral("SYSDBA"), QString()});
+    work(db);
+    db.commit();
+  }
+  CloseConnection(name);
+}
+
+// The demo's authorised invoice XMLs (the folder "nfe" beside the scripts) copied into the
+// folder "NFe" beside the ERP database, which every branch of the demo files its NF-e in.
+void CopiarXmlsDemo(const QDir& sql, const QString& erpPath) {
+  const QDir origem(sql.filePath(QStringLiteral("nfe")));
+  const QDir destino(QFileInfo(erpPath).absoluteDir().filePath(QStringLiteral("NFe")));
+  QDirIterator it(origem.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString arquivo = it.next();
+    const QString copia = destino.filePath(origem.relativeFilePath(arquivo));
+    QDir().mkpath(QFileInfo(copia).absolutePath());
+    QFile::remove(copia);
+    if (!QFile::copy(arquivo, copia)) throw Erro("Falha ao copiar " + arquivo + " para " + copia);
+  }
+  NoBanco(QStringLiteral("criar-demo"), erpPath, [&](QSqlDatabase& db) {
+    ExecSql(db, QStringLiteral("UPDATE FILIAL SET EMISNOTA_DIR_NFE_FI = :DIR"),
+            {{":DIR", QDir::toNativeSeparators(destino.path())}});
+  });
+}
 }  // namespace
 
 QString LocateIsql() {
@@ -59,16 +93,11 @@ QString LocateSqlDir() {
 }
 
 void GravarCaminhoAcesso(const QString& acessoPath, const QString& caminho) {
-  const QString name = QStringLiteral("criar-acesso");
-  {
-    QSqlDatabase db = OpenFirebird(
-        name, {QString(), acessoPath, QString(), QString(), QStringLiteral("SYSDBA"), QString()});
+  NoBanco(QStringLiteral("criar-acesso"), acessoPath, [&](QSqlDatabase& db) {
     ExecSql(db, QStringLiteral("DELETE FROM bd_principal"));
     ExecSql(db, QStringLiteral("INSERT INTO bd_principal (senha) VALUES (:SENHA)"),
             {{":SENHA", Scramble(ToWin1252(caminho), ConfiguredScrambleKeys())}});
-    db.commit();
-  }
-  CloseConnection(name);
+  });
 }
 
 void CriarBancoDev(const DevDatabaseOptions& options) {
@@ -78,6 +107,7 @@ void CriarBancoDev(const DevDatabaseOptions& options) {
   QStringList erpScripts{sql.filePath("erp.sql")};
   if (options.demo) erpScripts << sql.filePath("demo.sql");
   RunIsql(erp, erpScripts);
+  if (options.demo) CopiarXmlsDemo(sql, erp);
   RunIsql(acesso, {sql.filePath("acesso.sql")});
   GravarCaminhoAcesso(acesso, options.caminhoErp.isEmpty() ? erp : options.caminhoErp);
 }

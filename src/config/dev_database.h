@@ -12,7 +12,8 @@ struct DevDatabaseOptions {
   QString erpPath;     // file to create
   QString acessoPath;  // file to create
   QString caminhoErp;  // path stored in bd_principal; erpPath when empty
-  bool demo = false;   // also load db/demo.sql
+  bool demo = false;   // also load db/demo.sql, and copy the demo's invoice XMLs (db/nfe)
+                       // into "NFe" beside erpPath, the branches' NF-e folder
   QString sqlDir;      // folder of the scripts; found beside the program when empty
 };
 

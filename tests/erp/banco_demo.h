@@ -67,6 +67,12 @@ class BancoDemo : public ::testing::Test {
             {{":G", grupo}, {":P", nome}, {":V", valor}});
   }
 
+  // The demo's invoiced orders (db/demo.sql): their staged rows are left out by kForaDaDemo;
+  // their sales orders, one line each, are these.
+  static inline const QString kForaDaDemo = QStringLiteral("ID_PE NOT BETWEEN 901 AND 904");
+  static inline const QStringList kPedidosVendaDemo = {"EC900901", "EC900902", "EC900903",
+                                                       "EC900904"};
+
   TempAppDir dir_;
   QSqlDatabase db_;
   int copias_ = 0;

@@ -3,7 +3,6 @@
 // stock modes, and the failures that must leave nothing behind.
 #include <gtest/gtest.h>
 
-#include "support/fuso_horario.h"
 #include "banco_demo.h"
 #include "common/error.h"
 #include "erp/alocacao_estoque.h"
@@ -11,6 +10,7 @@
 #include "erp/estoque_sql.h"
 #include "erp/pedido_venda.h"
 #include "erp/transacao.h"
+#include "support/fuso_horario.h"
 
 using namespace norvik;
 
@@ -71,8 +71,8 @@ class PedidoVenda : public test::BancoDemo {
   // What a failed conversion must leave as the demo data had it.
   void EsperaNadaGravado() const {
     EXPECT_EQ(Linhas("SELECT NUM_PV FROM PEDVENDA ORDER BY NUM_PV"),
-              (QStringList{"EPE000001", "EPE000002"}));
-    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM ITENSPV"), 2);
+              (kPedidosVendaDemo + QStringList{"EPE000001", "EPE000002"}));
+    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM ITENSPV"), 2 + kPedidosVendaDemo.size());
     EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM ITENSPVGRADE"), 2);
     EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM E_PEDIDOS_ITENS_ITENSPV"), 0);
     EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM LOG_ALTERACOES"), 0);
@@ -310,8 +310,8 @@ TEST_F(PedidoVenda, AfterAFailureTheNextRunConvertsOnceWithTheNextNumber) {
   ExecSql(db_, "DROP TRIGGER T_FALHA");
   EXPECT_EQ(Converter(Perfil(3), itens).NumPedido, "EC000002");
   EXPECT_THROW(Converter(Perfil(3), itens), Erro);
-  EXPECT_EQ(Linhas("SELECT NUM_PV FROM PEDVENDA WHERE NUM_PV STARTING WITH 'EC'"),
-            QStringList{"EC000002"});
+  EXPECT_EQ(Linhas("SELECT NUM_PV FROM PEDVENDA WHERE NUM_PV STARTING WITH 'EC' ORDER BY NUM_PV"),
+            (QStringList{"EC000002"} + kPedidosVendaDemo));
   EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM ITENSPV WHERE PEDIDO_IT = 'EC000002'"), 2);
 }
 

@@ -32,6 +32,8 @@ class ConversaoDemo : public BancoDemo {
   DeploySettingsScope settings{QByteArray()};
   LogStore store;
   std::unique_ptr<sim::Simulator> simulator;
+  std::shared_ptr<sim::PedidosEstado>
+      atendimento;  // the demo's invoiced orders on the marketplaces
   std::unique_ptr<TIntegracao> engine;
   TDataSet pedidos;
 
@@ -42,7 +44,7 @@ class ConversaoDemo : public BancoDemo {
     SetMainLogStore(&store);
     const auto certs = sim::GenerateTestCertificates(dir_.file("certs").toStdString());
     simulator = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
-    sim::AddDemoMarketplaces(*simulator);
+    atendimento = sim::AddDemoMarketplaces(*simulator);
     simulator->Start();
     const QByteArray base = QByteArray::fromStdString(simulator->BaseUrl());
     settings.Set("[GATEWAY]\nHOST=" + QByteArray::fromStdString(simulator->HostPort()) +

@@ -63,7 +63,8 @@ TEST_P(MlConversaoEmFuso, ThePackAndTheSingleOrderBecomeSalesOrdersAndASecondPas
                    "CODMUNICIPIO_EN FROM ENDERCLI"),
             QStringList{QString::fromUtf8(
                 "4|02|RUA DOUTOR ANTÔNIO BENTO|451|SANTO AMARO|SAO PAULO|3550308")});
-  EXPECT_EQ(Linhas("SELECT NUM_PEDIDO_PE, COD_CLI_PE FROM E_PEDIDOS ORDER BY ID_PE"),
+  EXPECT_EQ(Linhas("SELECT NUM_PEDIDO_PE, COD_CLI_PE FROM E_PEDIDOS WHERE " + kForaDaDemo +
+                   " ORDER BY ID_PE"),
             (QStringList{kPack + "|4", kAvulso + "|2"}));
   // The pack is read, not its orders; the known buyer's data is not asked.
   EXPECT_EQ(Pedidos(kLeituraPack), 1u);

@@ -197,7 +197,9 @@ TEST_F(ShopeeConversao, ThirtyOneOrdersGoInBatchesOfThirtyAndOne) {
   };
   EXPECT_EQ(numeros(detalhes[0].body), 30);
   EXPECT_EQ(numeros(detalhes[1].body), 1);
-  EXPECT_EQ(Texto("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDVENDA_PE STARTING WITH 'EC'"), "31");
+  EXPECT_EQ(Texto("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDVENDA_PE STARTING WITH 'EC' AND " +
+                  kForaDaDemo),
+            "31");
 }
 
 TEST_F(ShopeeConversao, ADatabaseFailureWhileWritingLeavesTheOrderPending) {

@@ -63,7 +63,8 @@ TEST_P(SkyHubConversaoEmFuso, TheDemoQueueBecomesSalesOrdersAndASecondPassAddsNo
                            "compras@ferragenssaojoao.com.br|SKYHUB")});
   EXPECT_EQ(Enderecos(), QStringList{"4|02|RUA ITAPECERICA|88||LAGOINHA|BELO HORIZONTE|31210460|"
                                      "MG|3106200"});
-  EXPECT_EQ(Linhas("SELECT NUM_PEDIDO_PE, COD_CLI_PE FROM E_PEDIDOS ORDER BY ID_PE"),
+  EXPECT_EQ(Linhas("SELECT NUM_PEDIDO_PE, COD_CLI_PE FROM E_PEDIDOS WHERE " + kForaDaDemo +
+                   " ORDER BY ID_PE"),
             (QStringList{kJoana + "|2", kFerragens + "|4"}));
 
   const int pedidosVenda = Inteiro("SELECT COUNT(*) FROM PEDVENDA");

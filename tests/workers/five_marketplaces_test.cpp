@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSqlQuery>
 
 #include "common/sql.h"
@@ -30,12 +31,15 @@ class FiveMarketplaces : public ::testing::Test {
   DeploySettingsScope settings{QByteArray()};
   LogStore store;
   QSqlDatabase db;
+  QSet<int> demo;  // the staged rows the demo database holds before any pass
   std::unique_ptr<sim::Simulator> simulator;
 
   void SetUp() override {
     QDir().mkpath(dir.file("MonitorLog"));
     test::CopyDemoErpDatabase(dir.file("erp.fdb"));
     db = test::OpenEmbedded(ErpConnections::kConZPX, dir.file("erp.fdb"));
+    for (QSqlQuery q = ExecSql(db, "SELECT ID_PE FROM E_PEDIDOS"); q.next();)
+      demo << q.value(0).toInt();
     store.Open();
     SetMainLogStore(&store);
     const auto certs = sim::GenerateTestCertificates(dir.file("certs").toStdString());
@@ -75,13 +79,15 @@ class FiveMarketplaces : public ::testing::Test {
     ASSERT_GE(Log(file).count("Totaliza Pedidos"), 5) << Log(file).toStdString();
   }
 
+  // The rows of the profile the passes staged.
   QStringList Staged(int perfil) {
     QSqlQuery q = ExecSql(db,
-                          "SELECT NUM_PEDIDO_PE FROM E_PEDIDOS WHERE ID_PERFIL_INTEGRACAO_PE = :P "
-                          "ORDER BY ID_PE",
+                          "SELECT ID_PE, NUM_PEDIDO_PE FROM E_PEDIDOS WHERE "
+                          "ID_PERFIL_INTEGRACAO_PE = :P ORDER BY ID_PE",
                           {{":P", perfil}});
     QStringList out;
-    while (q.next()) out << q.value(0).toString();
+    while (q.next())
+      if (!demo.contains(q.value(0).toInt())) out << q.value(1).toString();
     return out;
   }
 

@@ -1,0 +1,76 @@
+#include "demo_atendimento.h"
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "atendimento.h"
+#include "simulator.h"
+
+namespace norvik::sim {
+
+namespace {
+
+// The order numbers a detail request names: TikTok Shop's "ids" (comma-separated) or Shein's
+// "orderNoList"; empty for any other body.
+std::vector<std::string> NumerosDoDetalhe(const std::string& body) {
+  const nlohmann::json corpo = nlohmann::json::parse(body, nullptr, false);
+  std::vector<std::string> numeros;
+  if (!corpo.is_object()) return numeros;
+  if (corpo.contains("ids") && corpo["ids"].is_string()) {
+    std::stringstream in(corpo["ids"].get<std::string>());
+    for (std::string n; std::getline(in, n, ',');) numeros.push_back(n);
+  } else if (corpo.contains("orderNoList") && corpo["orderNoList"].is_array()) {
+    for (const auto& n : corpo["orderNoList"])
+      if (n.is_string()) numeros.push_back(n.get<std::string>());
+  }
+  return numeros;
+}
+
+class DemoFulfilmentService : public Service {
+ public:
+  DemoFulfilmentService(const TokenService& tokens, std::shared_ptr<PedidosEstado> pedidos)
+      : atendimento_(tokens, std::move(pedidos)) {}
+
+  std::optional<Response> Handle(const RecordedRequest& request) override {
+    if (request.path == std::string(FulfilmentService::kGateway) + "pedido/detalhe") {
+      const std::vector<std::string> numeros = NumerosDoDetalhe(request.body);
+      if (numeros.empty()) return std::nullopt;
+      for (const std::string& n : numeros)
+        if (!atendimento_.Pedidos().Get(n)) return std::nullopt;
+    }
+    return atendimento_.Handle(request);
+  }
+
+ private:
+  FulfilmentService atendimento_;
+};
+
+PedidoEstado Pedido(const std::string& numero, const std::string& marketplace,
+                    const std::string& status) {
+  PedidoEstado p;
+  p.numero = numero;
+  p.marketplace = marketplace;
+  p.status = status;
+  return p;
+}
+
+}  // namespace
+
+std::vector<PedidoEstado> DemoFulfilmentOrders() {
+  // Mercado Livre: no pack, a drop-off shipment; the invoice goes as the order's fiscal document.
+  PedidoEstado ml = Pedido("2000009900000901", "ml", "paid");
+  ml.envio = "43879900901";
+  PedidoEstado tiktok = Pedido("577099900000000904", "tiktok", "AWAITING_SHIPMENT");
+  tiktok.pacote = "1153990000000904";
+  return {ml, Pedido("261210DEMONF02", "shopee", "READY_TO_SHIP"),
+          Pedido("GSHDEMONF0903", "shein", "1"), tiktok};
+}
+
+std::shared_ptr<PedidosEstado> AddDemoFulfilment(Simulator& sim) {
+  auto pedidos = std::make_shared<PedidosEstado>();
+  for (const PedidoEstado& p : DemoFulfilmentOrders()) pedidos->Put(p);
+  sim.AddService("/", std::make_shared<DemoFulfilmentService>(sim.Tokens(), pedidos));
+  return pedidos;
+}
+
+}  // namespace norvik::sim

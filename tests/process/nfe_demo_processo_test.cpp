@@ -1,0 +1,70 @@
+// The built program on the demo database against the demo marketplaces over HTTPS: the
+// fulfilment worker's first pass uploads each marketplace's invoice as its filed bytes and
+// records it; its later passes upload nothing again.
+#include <QFile>
+
+#include "demo_atendimento.h"
+#include "demo_marketplaces.h"
+#include "pasta_programa.h"
+#include "simulator.h"
+#include "test_certs.h"
+
+using namespace norvik;
+
+namespace {
+class NFeDemoProcesso : public test::PastaPrograma {};
+}  // namespace
+
+TEST_F(NFeDemoProcesso, TheFulfilmentWorkerUploadsTheDemosInvoicesOnce) {
+  QFile::remove(dir.file("erp.fdb"));
+  test::CopyDemoErpDatabase(dir.file("erp.fdb"));
+  const sim::TestCertificates certs =
+      sim::GenerateTestCertificates(dir.file("certs").toStdString());
+  sim::Simulator marketplaces(certs.server_cert, certs.server_key);
+  const auto atendimento = sim::AddDemoMarketplaces(marketplaces);
+  marketplaces.Start();
+  const QByteArray base = QByteArray::fromStdString(marketplaces.BaseUrl());
+  dir.write("NorvikMonitor.ini",
+            "[GATEWAY]\nHOST=" + QByteArray::fromStdString(marketplaces.HostPort()) +
+                "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml\n[SKYHUB]\nURL_API=" + base +
+                "/skyhub\nEMAIL=" + QByteArray(sim::kDemoSkyHubEmail.data()) +
+                "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
+  Erp(
+      {"UPDATE PARAM SET VALOR_PA = '0' WHERE GRUPO_PA = 'NORVIK_MP' AND PARAM_PA = "
+       "'THREAD_INTERVALO'"});
+
+  StartMonitor();
+  // Three passes of the fulfilment worker over the last demo profile.
+  ASSERT_TRUE(
+      WaitFor([&] { return AtualizacaoLog().count("Perfil: 5 - TikTok Shop Demo") >= 3; }, 180000))
+      << AtualizacaoLog().right(5000).toStdString();
+  monitor.terminate();
+  EXPECT_EQ(WaitForExit(), 0);
+
+  size_t envios = 0;
+  for (const auto& r : marketplaces.Requests())
+    if (r.method == "POST" &&
+        (r.path.ends_with("/notafiscal/upload") || r.path.ends_with("/fiscal_documents")))
+      ++envios;
+  const auto demo = sim::DemoFulfilmentOrders();
+  const QString pasta = ErpValue("SELECT EMISNOTA_DIR_NFE_FI FROM FILIAL WHERE COD_FI = 1");
+  EXPECT_EQ(envios, demo.size());  // once each, whatever the passes
+  for (const sim::PedidoEstado& p : demo) {
+    SCOPED_TRACE(p.marketplace);
+    const QString chave = ErpValue(
+        "SELECT N.CHAVE_NFE_NS FROM E_PEDIDOS E JOIN NOTASAI_PEDVEND NP ON NP.NUMPED_NP = "
+        "E.NUM_PEDVENDA_PE JOIN NOTASAI N ON N.DOCTO_NS = NP.NUMNOTA_NP AND N.SERIE_NS = "
+        "NP.SERIENOTA_NP AND N.FILIAL_NS = NP.FILIAL_NP WHERE E.NUM_PEDIDO_PE = '" +
+        QString::fromStdString(p.numero) + "'");
+    ASSERT_EQ(chave.size(), 44);
+    // The file the program read: where the demo's branch files its NF-e.
+    QFile arquivo(pasta + "/xml_nfe_prot/20" + chave.mid(2, 4) + "/" + chave +
+                  "-NFe-protocolo.xml");
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly)) << arquivo.fileName().toStdString();
+    EXPECT_EQ(atendimento->Get(p.numero)->nota, arquivo.readAll().toStdString());
+    EXPECT_EQ(ErpValue("SELECT NF_ENVIADA_PE || '|' || CHAVE_NFE_PE FROM E_PEDIDOS WHERE "
+                       "NUM_PEDIDO_PE = '" +
+                       QString::fromStdString(p.numero) + "'"),
+              "S|" + chave);
+  }
+}
