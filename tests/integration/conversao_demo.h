@@ -37,6 +37,9 @@ class ConversaoDemo : public BancoDemo {
   std::unique_ptr<TIntegracao> engine;
   TDataSet pedidos;
 
+  // Services a test mounts before the demo's (a later one answers first).
+  virtual void Montar(sim::Simulator&) {}
+
   void SetUp() override {
     BancoDemo::SetUp();
     QDir().mkpath(dir_.file("MonitorLog"));
@@ -45,6 +48,7 @@ class ConversaoDemo : public BancoDemo {
     const auto certs = sim::GenerateTestCertificates(dir_.file("certs").toStdString());
     simulator = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
     atendimento = sim::AddDemoMarketplaces(*simulator);
+    Montar(*simulator);
     simulator->Start();
     const QByteArray base = QByteArray::fromStdString(simulator->BaseUrl());
     settings.Set("[GATEWAY]\nHOST=" + QByteArray::fromStdString(simulator->HostPort()) +
