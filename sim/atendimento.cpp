@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "request.h"
+#include "respostas_marketplace.h"
 #include "token_service.h"
 
 namespace norvik::sim {
@@ -88,37 +89,6 @@ ordered_json ElementoShein(const PedidoEstado& p) {
   return e;
 }
 
-Response Shopee(const std::string& message, const ordered_json& response = nullptr) {
-  ordered_json body = {{"error", message.empty() ? "" : "error_param"},
-                       {"message", message},
-                       {"request_id", RequestId()}};
-  if (!response.is_null()) body["response"] = response;
-  return JsonResponse(200, body.dump());
-}
-
-Response Tiktok(const std::string& erro, const ordered_json& data) {
-  ordered_json body = {{"code", 0}, {"message", "Success"}, {"request_id", RequestId()}};
-  ordered_json d = data.is_null() ? ordered_json::object() : data;
-  d["errors"] = erro.empty() ? ordered_json::array()
-                             : ordered_json::array({{{"code", 21011001}, {"message", erro}}});
-  body["data"] = d;
-  return JsonResponse(200, body.dump());
-}
-
-Response Shein(int status, const std::string& msg, const ordered_json& info = nullptr) {
-  ordered_json body = {{"code", msg == "OK" ? "0" : "400"}, {"msg", msg}};
-  if (!info.is_null()) body["info"] = info;
-  return JsonResponse(status, body.dump());
-}
-
-Response MlErro(int status, const std::string& message) {
-  return JsonResponse(status, ordered_json{{"message", message},
-                                           {"error", status == 404 ? "not_found" : "bad_request"},
-                                           {"status", status},
-                                           {"cause", ordered_json::array()}}
-                                  .dump());
-}
-
 // The part named name of a multipart/form-data body: its bytes, or nothing.
 std::optional<std::string> ParteMultipart(const RecordedRequest& request, const std::string& name) {
   const std::string tipo = request.Header("Content-Type");
@@ -180,40 +150,40 @@ std::optional<Response> FulfilmentService::Gateway(const RecordedRequest& reques
                           R"({"error":"invalid_body","message":"Corpo da requisicao invalido"})");
     const std::vector<std::string> numeros = Separar(corpo["orderList"].get<std::string>(), ',');
     if (numeros.empty() || numeros.size() > kMaxShopee)
-      return Shopee("Wrong parameters, detail: order_sn_list size must be 1-50.");
+      return RespostaShopee("Wrong parameters, detail: order_sn_list size must be 1-50.");
     ordered_json lista = ordered_json::array();
     for (const std::string& n : numeros)
       if (auto p = pedidos_->Get(n); p && p->marketplace == "shopee")
         lista.push_back(ElementoShopee(*p));
-    return Shopee("", {{"order_list", lista}});
+    return RespostaShopee("", {{"order_list", lista}});
   }
   if (op == "pedido/detalhe" && corpo.contains("ids")) {
-    if (!corpo["ids"].is_string()) return Tiktok("invalid ids", nullptr);
+    if (!corpo["ids"].is_string()) return RespostaTiktok("invalid ids", nullptr);
     const std::vector<std::string> numeros = Separar(corpo["ids"].get<std::string>(), ',');
     if (numeros.empty() || numeros.size() > kMaxTiktok)
-      return Tiktok("ids size must be 1-50", nullptr);
+      return RespostaTiktok("ids size must be 1-50", nullptr);
     ordered_json lista = ordered_json::array();
     for (const std::string& n : numeros)
       if (auto p = pedidos_->Get(n); p && p->marketplace == "tiktok")
         lista.push_back(ElementoTiktok(*p));
-    return Tiktok("", {{"orders", lista}});
+    return RespostaTiktok("", {{"orders", lista}});
   }
   if (op == "pedido/detalhe") {
     if (!corpo["orderNoList"].is_array() || corpo["orderNoList"].empty() ||
         corpo["orderNoList"].size() > kMaxShein)
-      return Shein(200, "orderNoList size must be 1-20");
+      return RespostaShein(200, "orderNoList size must be 1-20");
     ordered_json lista = ordered_json::array();
     for (const ordered_json& n : corpo["orderNoList"]) {
-      if (!n.is_string()) return Shein(200, "orderNoList must hold strings");
+      if (!n.is_string()) return RespostaShein(200, "orderNoList must hold strings");
       if (auto p = pedidos_->Get(n.get<std::string>()); p && p->marketplace == "shein")
         lista.push_back(ElementoShein(*p));
     }
-    return Shein(200, "OK", lista);
+    return RespostaShein(200, "OK", lista);
   }
 
   // notafiscal/upload?order=<number>
   const std::optional<PedidoEstado> pedido = pedidos_->Get(request.Param("order"));
-  if (!pedido) return Shopee("Wrong parameters, detail: the order is not found.");
+  if (!pedido) return RespostaShopee("Wrong parameters, detail: the order is not found.");
   std::string xml = request.body;
   if (pedido->marketplace == "tiktok") {
     const bool campos = corpo.is_object() && corpo.contains("file") && corpo["file"].is_string() &&
@@ -221,26 +191,27 @@ std::optional<Response> FulfilmentService::Gateway(const RecordedRequest& reques
                         corpo.value("package_id", "") == pedido->pacote;
     const std::optional<std::string> bytes =
         campos ? DecodificarBase64(corpo["file"].get<std::string>()) : std::nullopt;
-    if (!bytes) return Tiktok("invalid request body", nullptr);
+    if (!bytes) return RespostaTiktok("invalid request body", nullptr);
     xml = *bytes;
   } else if (ToLower(request.Header("Content-Type")).rfind("application/xml", 0) != 0) {
-    return pedido->marketplace == "shein" ? Shein(415, "content type must be application/xml")
-                                          : Shopee("Wrong parameters, detail: content type.");
+    return pedido->marketplace == "shein"
+               ? RespostaShein(415, "content type must be application/xml")
+               : RespostaShopee("Wrong parameters, detail: content type.");
   }
   std::string chave;
   if (const std::optional<std::string> recusa = RecusaNFe(xml, pedido->chave, chave)) {
-    if (pedido->marketplace == "tiktok") return Tiktok(*recusa, nullptr);
-    if (pedido->marketplace == "shein") return Shein(400, *recusa);
-    return Shopee("Wrong parameters, detail: " + *recusa);
+    if (pedido->marketplace == "tiktok") return RespostaTiktok(*recusa, nullptr);
+    if (pedido->marketplace == "shein") return RespostaShein(400, *recusa);
+    return RespostaShopee("Wrong parameters, detail: " + *recusa);
   }
   pedidos_->Update(pedido->numero, [&](PedidoEstado& p) {
     p.nota_aceita = true;
     p.chave_aceita = chave;
     p.nota = xml;
   });
-  if (pedido->marketplace == "tiktok") return Tiktok("", ordered_json::object());
+  if (pedido->marketplace == "tiktok") return RespostaTiktok("", ordered_json::object());
   if (pedido->marketplace == "shein") return Response{200, "", "application/json", {}};
-  return Shopee("", nullptr);
+  return RespostaShopee("", nullptr);
 }
 
 std::optional<Response> FulfilmentService::MercadoLivre(const RecordedRequest& request,
@@ -271,18 +242,19 @@ std::optional<Response> FulfilmentService::MercadoLivre(const RecordedRequest& r
                                    .dump());
     if (n >= 3 && partes[2] == "invoice_data" && request.Param("siteId") == "MLB") {
       if (request.method == "GET") {
-        if (!p->nota_aceita) return MlErro(404, "invoice data not found");
+        if (!p->nota_aceita) return RespostaMlErro(404, "invoice data not found");
         return JsonResponse(200, ordered_json{{"id", 1}, {"fiscal_key", p->chave_aceita}}.dump());
       }
       if (request.method != "POST") return std::nullopt;
       if (ToLower(request.Header("Content-Type")).rfind("application/xml", 0) != 0)
-        return MlErro(415, "content type must be application/xml");
+        return RespostaMlErro(415, "content type must be application/xml");
       if (p->tipo_logistico != "xd_drop_off" && p->tipo_logistico != "cross_docking")
-        return MlErro(400, "invoice data is only taken for cross docking shipments");
+        return RespostaMlErro(400, "invoice data is only taken for cross docking shipments");
       if (p->status_envio != "ready_to_ship" || p->subestado_envio != "invoice_pending")
-        return MlErro(400, "shipment is not waiting for its invoice");
+        return RespostaMlErro(400, "shipment is not waiting for its invoice");
       std::string chave;
-      if (auto recusa = RecusaNFe(request.body, p->chave, chave)) return MlErro(400, *recusa);
+      if (auto recusa = RecusaNFe(request.body, p->chave, chave))
+        return RespostaMlErro(400, *recusa);
       pedidos_->Update(p->numero, [&](PedidoEstado& e) {
         e.nota_aceita = true;
         e.chave_aceita = chave;
@@ -297,7 +269,7 @@ std::optional<Response> FulfilmentService::MercadoLivre(const RecordedRequest& r
     const std::optional<PedidoEstado> p = pedidos_->Get(partes[1]);
     if (!p || p->marketplace != "ml") return std::nullopt;
     if (request.method == "GET") {
-      if (!p->nota_aceita) return MlErro(404, "fiscal documents not found");
+      if (!p->nota_aceita) return RespostaMlErro(404, "fiscal documents not found");
       return JsonResponse(200,
                           ordered_json{{"pack_id", std::stoll(p->numero)},
                                        {"fiscal_documents",
@@ -308,9 +280,9 @@ std::optional<Response> FulfilmentService::MercadoLivre(const RecordedRequest& r
     }
     if (request.method != "POST") return std::nullopt;
     const std::optional<std::string> xml = ParteMultipart(request, "fiscal_document");
-    if (!xml) return MlErro(400, "fiscal_document is required");
+    if (!xml) return RespostaMlErro(400, "fiscal_document is required");
     std::string chave;
-    if (auto recusa = RecusaNFe(*xml, p->chave, chave)) return MlErro(400, *recusa);
+    if (auto recusa = RecusaNFe(*xml, p->chave, chave)) return RespostaMlErro(400, *recusa);
     pedidos_->Update(p->numero, [&](PedidoEstado& e) {
       e.nota_aceita = true;
       e.chave_aceita = chave;

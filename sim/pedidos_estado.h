@@ -34,6 +34,18 @@ struct PedidoEstado {
   bool etiqueta_pronta = false;               // Shein print status "1"
   std::string etiqueta;                       // label bytes
   std::vector<std::string> membros_ausentes;  // members left out of its status element
+
+  // Shopee shipment and labels (envio_shopee).
+  // -- end of Shopee
+
+  // TikTok Shop shipment and labels (envio_tiktok).
+  // -- end of TikTok Shop
+
+  // Shein scheduling and labels (envio_shein).
+  // -- end of Shein
+
+  // Mercado Livre shipment and labels (etiquetas_ml).
+  // -- end of Mercado Livre
 };
 
 class PedidosEstado {

@@ -70,6 +70,13 @@ struct TDadosEnvio {
   QString SubStatusLogistica;
 };
 
+// A Shopee order collected by the tracking walk for the label batch.
+struct TInfoRastreio {
+  QString Pedido;
+  QString Rastreio;
+};
+using TListaInfoRastreio = std::vector<TInfoRastreio>;
+
 // The operations the workers run; each is dispatched by integrator.
 enum class TOperacao {
   ImportarPedidos,
@@ -245,9 +252,6 @@ class TIntegracao {
   QString getDadosFaturamentoCompradorML(const QString& IdOrder);
   QString getDadosPackML(const QString& IdPack);
   TDadosEnvio getDadosEnvioML(const QString& IdShipment);
-  // Label download of a ready shipment (mercadolivre/etiquetas.cpp); it
-  // arrives with the fulfilment operations and does nothing until then.
-  void DownloadEtiquetaML(const QString& PedidoML, const QString& IdShipping, TDataSet& pQuery);
 
   // ---- fulfilment: status reconciliation (status.cpp and each marketplace's
   // status.cpp) and invoice upload (nfe.cpp and each marketplace's nfe.cpp).
@@ -391,6 +395,41 @@ class TIntegracao {
   void AtualizarDadosDevolucaoTiktok(const QSqlRecord& pDevolucao);
   void AtualizarDadosDevolucaoShein(const QSqlRecord& pDevolucao);
   static const QString kOperacaoDevolucoes;  // "Atualizar Devoluções"
+  // ---- shipments, tracking and labels. The fulfilment worker's steps
+  // "Gerar Rastreio", "Atualizar Rastreio" and "Agendar Envio" run these on
+  // their selections through the dispatch above; each marketplace's files
+  // hold its members.
+  // -- Shopee (shopee/envio.cpp: ship requests, tracking and sort codes;
+  // shopee/etiquetas.cpp: the label batch and download)
+  void GerarRastreioShopee(TDataSet& pQuery);
+  void AtualizarRastreioShopee(TDataSet& pQuery);
+  // The label batch after the tracking walk: generation and status requests
+  // 25 orders at a time, then the download of each ready label.
+  void GerarEtiquetasShopee(TDataSet& pQuery, const TListaInfoRastreio& pLista);
+  void DownloadEtiquetaShopee(const QString& pPedido, int pIDPedido,
+                              const QString& pShippingDocType, TDataSet& pQuery);
+  // -- end of Shopee
+
+  // -- TikTok Shop (tiktok/envio.cpp: ship package; tiktok/etiquetas.cpp:
+  // the label step)
+  void GerarRastreioTiktok(TDataSet& pQuery);
+  void AtualizarRastreioTiktok(TDataSet& pQuery);
+  // -- end of TikTok Shop
+
+  // -- Shein (shein/envio.cpp: scheduling; shein/etiquetas.cpp: the label
+  // step)
+  void AgendarEnvioShein(TDataSet& pQuery);
+  void AtualizarRastreioShein(TDataSet& pQuery);
+  // -- end of Shein
+
+  // -- Mercado Livre (mercadolivre/envio.cpp: the shipment refresh of row
+  // pLinha; mercadolivre/etiquetas.cpp: the ZPL label of a ready shipment)
+  void AtualizarRastreioML(TDataSet& pQuery, int pLinha);
+  QByteArray getEtiqZplML(const QString& IdShipping, int& StatusReq);
+  void DownloadEtiquetaML(const QString& PedidoML, const QString& IdShipping, TDataSet& pQuery,
+                          int pLinha);
+  // -- end of Mercado Livre
+
   // ---- labels (etiquetas/)
   // Opens pSQL with the invoice items of the staged order pIDPedido of the
   // profile, summed per stock code and description (etiquetas/itens_etiqueta.cpp).

@@ -110,9 +110,38 @@ void TIntegracao::EnviarNFeECommerce(TDataSet& pQuery) {
       break;  // SkyHub sends no invoice
   }
 }
-void TIntegracao::GerarRastreioECommerce(TDataSet&) {}
-void TIntegracao::AtualizarRastreioECommerce(TDataSet&) {}
-void TIntegracao::AgendarEnvioEcommerce(TDataSet&) {}
+void TIntegracao::GerarRastreioECommerce(TDataSet& pQuery) {
+  switch (FIntegrador) {
+    case itShopee:
+      return GerarRastreioShopee(pQuery);
+    case itTiktok:
+      return GerarRastreioTiktok(pQuery);
+    default:
+      break;  // the others ask for no tracking number
+  }
+}
+
+void TIntegracao::AtualizarRastreioECommerce(TDataSet& pQuery) {
+  switch (FIntegrador) {
+    case itMercadoLivre:
+      // Every order of the selection, each under its own guard: one stuck
+      // shipment must not hold the others back.
+      for (int linha = 0; linha < pQuery.RecordCount(); ++linha) AtualizarRastreioML(pQuery, linha);
+      return;
+    case itShopee:
+      return AtualizarRastreioShopee(pQuery);
+    case itShein:
+      return AtualizarRastreioShein(pQuery);
+    case itTiktok:
+      return AtualizarRastreioTiktok(pQuery);
+    default:
+      break;  // SkyHub ships on its own
+  }
+}
+
+void TIntegracao::AgendarEnvioEcommerce(TDataSet& pQuery) {
+  if (FIntegrador == itShein) AgendarEnvioShein(pQuery);
+}
 
 void TIntegracao::AtualizarDevolucoesECommerce(TDataSet& pQuery) {
   switch (FIntegrador) {

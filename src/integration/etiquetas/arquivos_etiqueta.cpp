@@ -1,6 +1,7 @@
 #include "integration/etiquetas/arquivos_etiqueta.h"
 
 #include <QDir>
+#include <QSaveFile>
 
 #include "common/error.h"
 #include "platform/app_dir.h"
@@ -18,6 +19,22 @@ QString NomeBaseEtiqueta(const QString& pPedido, int pIDPedido) {
   for (QChar& c : nome)
     if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = '_';
   return nome;
+}
+
+void GravarArquivoEtiqueta(const QString& pNome, const QByteArray& pBytes) {
+  QSaveFile arquivo(PastaEtiquetas() + "/" + pNome);
+  if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(pBytes) != pBytes.size() ||
+      !arquivo.commit())
+    throw Erro("Não foi possível gravar " + arquivo.fileName() + ": " + arquivo.errorString());
+}
+
+bool EhPdf(const QByteArray& pBytes) {
+  return pBytes.startsWith("%PDF-");
+}
+
+bool EhZpl(const QByteArray& pBytes) {
+  const qsizetype inicio = pBytes.indexOf("^XA");
+  return inicio >= 0 && pBytes.indexOf("^XZ", inicio) > inicio;
 }
 
 QString ProgramaConversorZPL() {

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 #include "common/base64.h"
 #include "common/error.h"
@@ -46,7 +45,7 @@ bool TIntegracao::ConverterEtiquetaZPL(int pIDPedido, const QString& pPedido,
                                        const QByteArray& pPdf) {
   try {
     // An error page or any other reply is no label.
-    if (!pPdf.startsWith("%PDF-")) throw Erro("A etiqueta recebida não é um PDF");
+    if (!EhPdf(pPdf)) throw Erro("A etiqueta recebida não é um PDF");
     const QString base = NomeBaseEtiqueta(pPedido, pIDPedido);
     TDataSet itens;
     SQLItensEtiqueta(itens, pIDPedido);
@@ -54,9 +53,7 @@ bool TIntegracao::ConverterEtiquetaZPL(int pIDPedido, const QString& pPedido,
         QString::fromStdString(MontarJSONEtiqueta(itens, base, itens.RecordCount()).dump()));
 
     const QString pasta = PastaEtiquetas();
-    QSaveFile pdf(pasta + "/" + base + ".pdf");
-    if (!pdf.open(QIODevice::WriteOnly) || pdf.write(pPdf) != pPdf.size() || !pdf.commit())
-      throw Erro("Não foi possível gravar " + pdf.fileName() + ": " + pdf.errorString());
+    GravarArquivoEtiqueta(base + ".pdf", pPdf);
     // A ".zpl" left by an earlier run must never be taken for this one's.
     QFile zpl(pasta + "/" + base + ".zpl");
     if (zpl.exists() && !zpl.remove())

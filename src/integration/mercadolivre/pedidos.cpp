@@ -141,7 +141,7 @@ bool TIntegracao::ProcessarJsonPedidoML(TDataSet& pQuery, const QString& JSonOrd
       if (etiquetaPronta) {
         TDataSet linha;
         AbrirEPedido(linha, FConnection, numero, FPerfilIntegracao);
-        DownloadEtiquetaML(numero, envio, linha);
+        DownloadEtiquetaML(numero, envio, linha, 0);
         ConsultaDadosNFeML(numero, envio, linha);
       }
     } catch (const std::exception& e) {

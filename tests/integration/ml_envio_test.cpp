@@ -1,0 +1,1 @@
+// Tests of the ml_envio step arrive with it.

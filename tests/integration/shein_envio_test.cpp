@@ -1,0 +1,1 @@
+// Tests of the shein_envio step arrive with it.

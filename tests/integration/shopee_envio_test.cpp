@@ -1,0 +1,1 @@
+// Tests of the shopee_envio step arrive with it.

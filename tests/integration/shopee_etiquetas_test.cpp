@@ -1,0 +1,1 @@
+// Tests of the shopee_etiquetas step arrive with it.

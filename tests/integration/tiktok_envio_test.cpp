@@ -1,0 +1,1 @@
+// Tests of the tiktok_envio step arrive with it.
