@@ -36,6 +36,26 @@ struct PedidoEstado {
   std::vector<std::string> membros_ausentes;  // members left out of its status element
 
   // Shopee shipment and labels (envio_shopee).
+  struct EnderecoColeta {  // a pickup address the seller registered
+    long long id = 0;
+    std::vector<std::string> flags;     // "address_flag": "default_address", "pickup_address"
+    std::vector<std::string> horarios;  // "pickup_time_id" of each time slot, in order
+  };
+  std::string envio_shopee = "pickup";  // what the ship request needs: "pickup", "dropoff", ""
+  bool enderecos_nulos = false;         // "address_list" is null
+  std::vector<EnderecoColeta> enderecos;
+  std::string envio_agendado;   // the accepted ship request's "pickup" or "dropoff", as JSON
+  std::string rastreio_gerado;  // the tracking number assigned once the ship request is accepted
+  std::string plp;              // "plp_number"
+  std::vector<std::string> codigos_classificacao;  // first, second, third recipient sort codes
+  std::string transportadora;                      // "shipping_carrier"
+  long long canal_logistico = 0;                   // "logistics_channel_id"
+  bool impressao_bloqueada = false;                // the shipping document "cannot be printed now"
+  std::string falha_geracao;                       // "fail_message" of the label generation
+  std::string status_etiqueta = "READY";  // the generated label's state: PROCESSING/READY/FAILED
+  std::string tipo_documento;             // the generated label's "shipping_document_type"
+  // The thermal label archive's entries; empty: one "thermal_zpl_shipping_label.txt".
+  std::vector<std::pair<std::string, std::string>> entradas_etiqueta;
   // -- end of Shopee
 
   // TikTok Shop shipment and labels (envio_tiktok).

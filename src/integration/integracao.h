@@ -198,6 +198,9 @@ class TIntegracao {
   THttpResp HttpRequestSkyHub(THttpRequestMethod HttpMethod, const QString& URI,
                               QByteArray& StreamReq);
   QString getURLParamsAPI(const QString& pPath) const;
+  // A gateway POST whose reply is a file (a label): the status and the bytes
+  // as received; a transport failure raises HttpFailure.
+  HttpResult PostarArquivoGateway(const QString& URI, const QByteArray& corpo);
   QString getEndPoint();
 
   // ---- order filters and totals (integracao_filtros.cpp)
@@ -408,6 +411,19 @@ class TIntegracao {
   void GerarEtiquetasShopee(TDataSet& pQuery, const TListaInfoRastreio& pLista);
   void DownloadEtiquetaShopee(const QString& pPedido, int pIDPedido,
                               const QString& pShippingDocType, TDataSet& pQuery);
+  // POSTs a JSON body to a gateway operation for Shopee; the reply's JSON
+  // document. A reply that is not JSON raises Erro naming its HTTP status
+  // and start: it is never read as an empty answer.
+  ordered_json PostarShopee(const QString& pOperacao, const QString& pCorpo);
+  // Whether Shopee accepted the request: "message" present and empty.
+  static bool AceitoShopee(const ordered_json& pResposta);
+  // The ship request of row pLinha; GerarRastreioShopee runs it under the
+  // order's guard.
+  void GerarRastreioPedidoShopee(TDataSet& pQuery, int pLinha);
+  // The tracking number, then the recipient sort codes and carrier, of row
+  // pLinha (AtualizarRastreioShopee).
+  void BuscarRastreioShopee(TDataSet& pQuery, int pLinha);
+  void BuscarCodClassifShopee(TDataSet& pQuery, int pLinha);
   // -- end of Shopee
 
   // -- TikTok Shop (tiktok/envio.cpp: ship package; tiktok/etiquetas.cpp:

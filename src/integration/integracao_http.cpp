@@ -73,22 +73,35 @@ QString TIntegracao::getEndPoint() {
   }
 }
 
-THttpResp TIntegracao::HttpRequestAPI(THttpRequestMethod HttpMethod, const QString& URI,
-                                      QByteArray& StreamReq) {
-  THttpResp resp;
+namespace {
+// The gateway request: its address, token header and body.
+HttpRequest RequisicaoGateway(THttpRequestMethod HttpMethod, const QString& URI,
+                              const QString& token, const QByteArray& StreamReq) {
   HttpRequest request;
   request.method = MethodName(HttpMethod);
   request.url = URI;
   request.userAgent = "Mozilla/3.0 (compatible; Indy Library)";
   request.tls12Minimum = true;
   AplicarLimites(request);
-  request.headers << qMakePair(QByteArray("Authorization"),
-                               ("Bearer " + FAccessTokenNorvik).toUtf8());
+  request.headers << qMakePair(QByteArray("Authorization"), ("Bearer " + token).toUtf8());
   if (StreamReq.contains("<?xml"))
     request.headers << qMakePair(QByteArray("Content-Type"), QByteArray("application/xml"));
   if (CarriesBody(HttpMethod)) request.body = StreamReq;
+  return request;
+}
+}  // namespace
 
-  const HttpResult result = EnviarComLimite(*this, nullptr, request);
+HttpResult TIntegracao::PostarArquivoGateway(const QString& URI, const QByteArray& corpo) {
+  return EnviarComLimite(
+      *this, nullptr,
+      RequisicaoGateway(THttpRequestMethod::hmPost, URI, FAccessTokenNorvik, corpo));
+}
+
+THttpResp TIntegracao::HttpRequestAPI(THttpRequestMethod HttpMethod, const QString& URI,
+                                      QByteArray& StreamReq) {
+  THttpResp resp;
+  const HttpResult result = EnviarComLimite(
+      *this, nullptr, RequisicaoGateway(HttpMethod, URI, FAccessTokenNorvik, StreamReq));
   resp.StatusCode = result.status;
   if (CarriesBody(HttpMethod))
     resp.RespStr = FromWin1252(result.body);  // one character per byte, as the gateway writes

@@ -1,9 +1,207 @@
-// Shopee labels: the batch after the tracking walk and the download.
+// Shopee labels: the batch after the tracking walk (generation and state
+// requests, 25 orders at a time) and the download of each ready label.
+#include <QSqlRecord>
+
+#include "common/error.h"
+#include "config/http_client.h"
+#include "erp/cancelamento_pedido.h"
+#include "integration/etiquetas/arquivo_zip.h"
+#include "integration/etiquetas/arquivos_etiqueta.h"
 #include "integration/integracao.h"
 
 namespace norvik {
+namespace {
+const QString kOperacao = QStringLiteral("Atualizar Rastreio");
+const QString kNormal = QStringLiteral("NORMAL_AIR_WAYBILL");
+const QString kTermica = QStringLiteral("THERMAL_AIR_WAYBILL");
+constexpr size_t kFatia = 25;  // orders per generation or state request
 
-void TIntegracao::GerarEtiquetasShopee(TDataSet&, const TListaInfoRastreio&) {}
-void TIntegracao::DownloadEtiquetaShopee(const QString&, int, const QString&, TDataSet&) {}
+// The document Shopee is asked for: a PDF to convert for "PDF_ITENS".
+QString TipoDocumento(const QString& tipoEtiqueta) {
+  return tipoEtiqueta == "PDF_ITENS" ? kNormal : tipoEtiqueta;
+}
+
+// The row of the order in the selection; -1 when it is not there.
+int LinhaPedido(const TDataSet& pQuery, const QString& pedido) {
+  for (int linha = 0; linha < pQuery.RecordCount(); ++linha)
+    if (TextoColuna(pQuery, linha, "NUM_PEDIDO_PE") == pedido) return linha;
+  return -1;
+}
+
+// The slices of at most kFatia orders of the list.
+std::vector<QStringList> Fatias(const QStringList& pedidos) {
+  std::vector<QStringList> fatias;
+  for (qsizetype i = 0; i < pedidos.size(); i += kFatia) fatias.push_back(pedidos.mid(i, kFatia));
+  return fatias;
+}
+
+QString Corpo(const ordered_json& lista) {
+  return QString::fromStdString(ordered_json{{"order_list", lista}}.dump());
+}
+}  // namespace
+
+void TIntegracao::GerarEtiquetasShopee(TDataSet& pQuery, const TListaInfoRastreio& pLista) {
+  AddLogThread("Gerar Etiqueta Envio em Lote");
+  const QString documento = TipoDocumento(GetTipoEtiqueta());
+  // Logs a failure of each order of the slice that is in the selection.
+  const auto falhaFatia = [&](const QStringList& fatia, const QString& texto, bool comPedido) {
+    for (const QString& pedido : fatia) {
+      if (LinhaPedido(pQuery, pedido) < 0) continue;
+      if (comPedido) AddLogThread("Pedido: " + pedido);
+      AddLogThread(comPedido ? "Resultado: " + texto : texto);
+      AddLog(kOperacao, pedido, "E", texto);
+    }
+  };
+  // Runs f for the reply element of an order under the order's own guard.
+  const auto porPedido = [&](const ordered_json& elemento, const QString& erro, auto&& f) {
+    const QString pedido = JsonStrOr(elemento, "order_sn");
+    try {
+      f(pedido);
+    } catch (const std::exception& e) {
+      LogErro(kOperacao, pedido, erro + MessageOf(e));
+    }
+  };
+
+  AddLogThread("Gerar Etiqueta");
+  QStringList pedidos;
+  std::map<QString, QString> rastreios;
+  for (const TInfoRastreio& info : pLista) {
+    pedidos << info.Pedido;
+    rastreios[info.Pedido] = info.Rastreio;
+  }
+  QStringList baixar;
+  const QString erroGerar = QStringLiteral("Não foi possível gerar a etiqueta: ");
+  for (const QStringList& fatia : Fatias(pedidos)) {
+    getTokenShopee();  // a token that cannot be had ends the step
+    ordered_json lista = ordered_json::array();
+    for (const QString& pedido : fatia)
+      lista.push_back({{"order_sn", pedido.toStdString()},
+                       {"tracking_number", rastreios[pedido].toStdString()},
+                       {"shipping_document_type", documento.toStdString()}});
+    ordered_json resposta;
+    try {
+      resposta = PostarShopee("pedido/gerar_etiqueta", Corpo(lista));
+    } catch (const std::exception& e) {
+      falhaFatia(fatia, erroGerar + MessageOf(e), false);
+      continue;
+    }
+    if (!resposta.contains("response")) {
+      falhaFatia(fatia, erroGerar + JsonStrOr(resposta, "message"), false);
+      continue;
+    }
+    for (const ordered_json& elemento : JsonArray(resposta, "response.result_list"))
+      porPedido(elemento, erroGerar, [&](const QString& pedido) {
+        const QString falha = JsonStrOr(elemento, "fail_message");
+        if (falha.isEmpty()) {
+          baixar << JsonStr(elemento, "order_sn");
+        } else if (LinhaPedido(pQuery, pedido) >= 0) {
+          AddLogThread("Pedido: " + pedido);
+          AddLogThread("Resultado: " + erroGerar + falha);
+          AddLog(kOperacao, pedido, "E", erroGerar + falha);
+        }
+      });
+  }
+
+  AddLogThread("Baixar Etiqueta");
+  if (baixar.isEmpty()) {
+    AddLogThread("Lista de Etiquetas para baixar zerada. []");
+    return;
+  }
+  const QString erroSalvar = QStringLiteral("Não foi possível salvar a etiqueta: ");
+  for (const QStringList& fatia : Fatias(baixar)) {
+    getTokenShopee();
+    ordered_json lista = ordered_json::array();
+    for (const QString& pedido : fatia)
+      lista.push_back({{"order_sn", pedido.toStdString()},
+                       {"shipping_document_type", documento.toStdString()}});
+    ordered_json resposta;
+    try {
+      resposta = PostarShopee("pedido/status_etiqueta", Corpo(lista));
+    } catch (const std::exception& e) {
+      falhaFatia(fatia, erroSalvar + MessageOf(e), true);
+      continue;
+    }
+    if (!AceitoShopee(resposta)) {
+      falhaFatia(fatia, erroSalvar + JsonStrOr(resposta, "message"), true);
+      continue;
+    }
+    for (const ordered_json& elemento : JsonArray(resposta, "response.result_list"))
+      porPedido(elemento, erroSalvar, [&](const QString& pedido) {
+        const int linha = LinhaPedido(pQuery, pedido);
+        if (linha < 0) return;
+        AddLogThread("Pedido: " + pedido);
+        const QString falha = JsonStrOr(elemento, "fail_message");
+        if (!falha.isEmpty()) {
+          AddLogThread("Resultado: " + erroSalvar + falha);
+          AddLog(kOperacao, pedido, "E", erroSalvar + falha);
+          return;
+        }
+        const QString status = JsonStr(elemento, "status");
+        GravarColunasEPedido(FConnection, pQuery, linha, {{"ETIQ_STATUS_PE", status}});
+        if (status == "READY")
+          DownloadEtiquetaShopee(pedido, pQuery.Value(linha, "ID_PE").toInt(), GetTipoEtiqueta(),
+                                 pQuery);
+      });
+  }
+}
+
+void TIntegracao::DownloadEtiquetaShopee(const QString& pPedido, int pIDPedido,
+                                         const QString& pShippingDocType, TDataSet& pQuery) {
+  AddLogThread("Download Etiqueta: " + pPedido);
+  const QString documento = TipoDocumento(pShippingDocType);
+  const ordered_json corpo = {{"shipping_document_type", documento.toStdString()},
+                              {"order_list", {{{"order_sn", pPedido.toStdString()}}}}};
+  const HttpResult resposta = PostarArquivoGateway(getURLParamsAPI("pedido/etiqueta"),
+                                                   QByteArray::fromStdString(corpo.dump()));
+  // The label's bytes as received: never read as text.
+  const QByteArray& bytes = resposta.body;
+  if (bytes.trimmed() == "null") {
+    AddLogThread("Resultado: Erro ao realizar o download da etiqueta. Conteúdo nulo.");
+    AddLog(kOperacao, pPedido, "E", "Erro ao realizar o download da etiqueta. Conteúdo nulo.");
+    return;
+  }
+  const ordered_json json = ordered_json::parse(bytes.toStdString(), nullptr, false);
+  if (json.is_object() && json.contains("message")) {
+    AddLogThread("Resultado: Erro ao salvar a etiqueta.");
+    AddLog(kOperacao, pPedido, "E", "Erro ao salvar a etiqueta.");
+    return;
+  }
+  try {
+    // Only a 2xx reply holding what was asked for is a label: an error page
+    // or any other reply is a failed download.
+    if (resposta.status < 200 || resposta.status > 299)
+      throw Erro("resposta HTTP " + QString::number(resposta.status));
+    AddLogThread("Salvar Etiqueta " + pPedido + ": ShipDocType " + documento);
+    const QString base = NomeBaseEtiqueta(pPedido, pIDPedido);
+    if (documento == kTermica) {
+      const std::optional<QByteArray> zpl = LerEntradaZip(
+          bytes,
+          {QStringLiteral("thermal_zpl_shipping_label.txt"), QStringLiteral("shipping_label.txt")});
+      if (!zpl || !EhZpl(*zpl)) throw Erro("o arquivo recebido não traz a etiqueta ZPL");
+      const int linha = LinhaPedido(pQuery, pPedido);
+      if (linha < 0) throw Erro("pedido fora da seleção");
+      GravarColunasEPedido(FConnection, pQuery, linha,
+                           {{"ETIQ_CONTEUDO_PE", *zpl}, {"ETIQ_TIPO_PE", QStringLiteral("ZPL")}});
+    } else if (documento == kNormal) {
+      if (!EhPdf(bytes)) throw Erro("a etiqueta recebida não é um PDF");
+      if (pShippingDocType == "PDF_ITENS") {
+        if (!ConverterEtiquetaZPL(pIDPedido, pPedido, bytes)) return;  // logged there
+      } else {
+        const int linha = LinhaPedido(pQuery, pPedido);
+        if (linha < 0) throw Erro("pedido fora da seleção");
+        GravarArquivoEtiqueta(base + ".pdf", bytes);
+        GravarColunasEPedido(
+            FConnection, pQuery, linha,
+            {{"ETIQ_CONTEUDO_PE", bytes}, {"ETIQ_TIPO_PE", QStringLiteral("PDF")}});
+      }
+    } else {
+      throw Erro("tipo de etiqueta não suportado: " + documento);
+    }
+  } catch (const std::exception& e) {
+    LogErro(kOperacao, pPedido, "Erro ao salvar a etiqueta: " + MessageOf(e));
+    return;
+  }
+  AddLog(kOperacao, pPedido, "I", "Etiqueta salva");
+}
 
 }  // namespace norvik
