@@ -139,6 +139,23 @@ TEST_F(EtiquetasShopee, AFailedLabelIsLoggedAndNothingIsStored) {
   EXPECT_TRUE(QDir(dir.file("EtiqMP")).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(EtiquetasShopee, AnUnreadableStateReplyFailsItsSliceAndStoresNothing) {
+  ComRastreio(1);
+  ComRastreio(2);
+  sim->On("POST", "/zivazivu/index.php/pedido/status_etiqueta").NotJson(200);
+  AtualizarRastreio();
+  for (const QString numero : {"SHP1", "SHP2"}) {
+    SCOPED_TRACE(numero.toStdString());
+    EXPECT_TRUE(Conteudo(numero).isEmpty());
+    EXPECT_EQ(Coluna(numero, "ETIQ_STATUS_PE"), "");
+    const QStringList erros = Entries().filter("3|Atualizar Rastreio|" + numero + "|E|");
+    ASSERT_EQ(erros.size(), 1) << Logs().toStdString();
+    EXPECT_TRUE(erros[0].contains("|E|Não foi possível salvar a etiqueta: resposta inválida"))
+        << erros[0].toStdString();
+  }
+  EXPECT_TRUE(Pedidos("POST", kEtiqueta).empty());
+}
+
 TEST_F(EtiquetasShopee, APdfLabelIsStoredAsServedAndALeftoverFileDoesNotWin) {
   TipoEtiqueta("NORMAL_AIR_WAYBILL");
   const QByteArray pdf = QByteArray::fromStdString(sim::EtiquetaPdf("SHP1"));

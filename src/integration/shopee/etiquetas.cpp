@@ -43,14 +43,29 @@ QString Corpo(const ordered_json& lista) {
 void TIntegracao::GerarEtiquetasShopee(TDataSet& pQuery, const TListaInfoRastreio& pLista) {
   AddLogThread("Gerar Etiqueta Envio em Lote");
   const QString documento = TipoDocumento(GetTipoEtiqueta());
-  // Logs a failure of each order of the slice that is in the selection.
-  const auto falhaFatia = [&](const QStringList& fatia, const QString& texto, bool comPedido) {
+  // Posts a slice's order list (token first: one that cannot be had ends
+  // the step); the reply's "response.result_list" when aceito takes the
+  // reply. Otherwise each order of the slice that is in the selection gets
+  // the error erro + the reason, and nothing comes back.
+  const auto postarFatia = [&](const QString& operacao, const QStringList& fatia,
+                               const ordered_json& lista, const QString& erro, bool comPedido,
+                               bool (*aceito)(const ordered_json&)) -> std::optional<ordered_json> {
+    getTokenShopee();
+    QString motivo;
+    try {
+      const ordered_json resposta = PostarShopee(operacao, Corpo(lista));
+      if (aceito(resposta)) return JsonArray(resposta, "response.result_list");
+      motivo = JsonStrOr(resposta, "message");
+    } catch (const std::exception& e) {
+      motivo = MessageOf(e);
+    }
     for (const QString& pedido : fatia) {
       if (LinhaPedido(pQuery, pedido) < 0) continue;
       if (comPedido) AddLogThread("Pedido: " + pedido);
-      AddLogThread(comPedido ? "Resultado: " + texto : texto);
-      AddLog(kOperacao, pedido, "E", texto);
+      AddLogThread(comPedido ? "Resultado: " + erro + motivo : erro + motivo);
+      AddLog(kOperacao, pedido, "E", erro + motivo);
     }
+    return std::nullopt;
   };
   // Runs f for the reply element of an order under the order's own guard.
   const auto porPedido = [&](const ordered_json& elemento, const QString& erro, auto&& f) {
@@ -72,24 +87,17 @@ void TIntegracao::GerarEtiquetasShopee(TDataSet& pQuery, const TListaInfoRastrei
   QStringList baixar;
   const QString erroGerar = QStringLiteral("Não foi possível gerar a etiqueta: ");
   for (const QStringList& fatia : Fatias(pedidos)) {
-    getTokenShopee();  // a token that cannot be had ends the step
     ordered_json lista = ordered_json::array();
     for (const QString& pedido : fatia)
       lista.push_back({{"order_sn", pedido.toStdString()},
                        {"tracking_number", rastreios[pedido].toStdString()},
                        {"shipping_document_type", documento.toStdString()}});
-    ordered_json resposta;
-    try {
-      resposta = PostarShopee("pedido/gerar_etiqueta", Corpo(lista));
-    } catch (const std::exception& e) {
-      falhaFatia(fatia, erroGerar + MessageOf(e), false);
-      continue;
-    }
-    if (!resposta.contains("response")) {
-      falhaFatia(fatia, erroGerar + JsonStrOr(resposta, "message"), false);
-      continue;
-    }
-    for (const ordered_json& elemento : JsonArray(resposta, "response.result_list"))
+    // Shopee answers the orders it could not take inside "response".
+    const std::optional<ordered_json> resultados =
+        postarFatia("pedido/gerar_etiqueta", fatia, lista, erroGerar, false,
+                    [](const ordered_json& resposta) { return resposta.contains("response"); });
+    if (!resultados) continue;
+    for (const ordered_json& elemento : *resultados)
       porPedido(elemento, erroGerar, [&](const QString& pedido) {
         const QString falha = JsonStrOr(elemento, "fail_message");
         if (falha.isEmpty()) {
@@ -109,23 +117,14 @@ void TIntegracao::GerarEtiquetasShopee(TDataSet& pQuery, const TListaInfoRastrei
   }
   const QString erroSalvar = QStringLiteral("Não foi possível salvar a etiqueta: ");
   for (const QStringList& fatia : Fatias(baixar)) {
-    getTokenShopee();
     ordered_json lista = ordered_json::array();
     for (const QString& pedido : fatia)
       lista.push_back({{"order_sn", pedido.toStdString()},
                        {"shipping_document_type", documento.toStdString()}});
-    ordered_json resposta;
-    try {
-      resposta = PostarShopee("pedido/status_etiqueta", Corpo(lista));
-    } catch (const std::exception& e) {
-      falhaFatia(fatia, erroSalvar + MessageOf(e), true);
-      continue;
-    }
-    if (!AceitoShopee(resposta)) {
-      falhaFatia(fatia, erroSalvar + JsonStrOr(resposta, "message"), true);
-      continue;
-    }
-    for (const ordered_json& elemento : JsonArray(resposta, "response.result_list"))
+    const std::optional<ordered_json> resultados = postarFatia(
+        "pedido/status_etiqueta", fatia, lista, erroSalvar, true, &TIntegracao::AceitoShopee);
+    if (!resultados) continue;
+    for (const ordered_json& elemento : *resultados)
       porPedido(elemento, erroSalvar, [&](const QString& pedido) {
         const int linha = LinhaPedido(pQuery, pedido);
         if (linha < 0) return;
