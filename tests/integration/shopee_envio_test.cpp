@@ -143,4 +143,28 @@ TEST_F(EnvioShopee, AnOrderThatCannotBePrintedLeavesTheLabelBatch) {
   EXPECT_EQ(Coluna("SHP1", "ETIQ_STATUS_PE") + "|" + Coluna("SHP1", "ETIQ_TIPO_PE"), "READY|ZPL");
 }
 
+TEST_F(EnvioShopee, OnePassTakesAnInvoicedOrderFromTheShipRequestToItsLabel) {
+  Pedido(1, "READY_TO_SHIP", {}, [](sim::PedidoEstado& e) {
+    e.nota_aceita = true;
+    e.chave_aceita = Chave(1).toStdString();
+    e.enderecos = {{5001, {"default_address", "pickup_address"}, {"1797206400"}}};
+    e.rastreio_gerado = "BR0001";
+    e.codigos_classificacao = {"SP-01"};
+    e.transportadora = "Shopee Xpress";
+    e.canal_logistico = 90006;
+  });
+  for (const auto& [acao, operacao] :
+       {std::pair{"Gerar Rastreio", TOperacao::GerarRastreio},
+        std::pair{"Atualizar Rastreio", TOperacao::AtualizarRastreio}}) {
+    engine->FiltrarPedidos(q, acao);
+    ASSERT_EQ(q.RecordCount(), 1) << acao;
+    engine->Executar(operacao, q);
+  }
+  EXPECT_EQ(Coluna("SHP1", "TRACKING_NUMBER_PE") + "|" + Coluna("SHP1", "TRANSP_NOME_PE") + "|" +
+                Coluna("SHP1", "ETIQ_STATUS_PE") + "|" + Coluna("SHP1", "ETIQ_TIPO_PE"),
+            "BR0001|Shopee Xpress|READY|ZPL")
+      << Logs().toStdString();
+  EXPECT_TRUE(Texto("SELECT OCTET_LENGTH(ETIQ_CONTEUDO_PE) FROM E_PEDIDOS WHERE ID_PE = 1") != "0");
+}
+
 }  // namespace
