@@ -141,7 +141,7 @@ TEST_F(MlEnvio, AReplyThatIsNoLabelIsLoggedAndStoresNothing) {
   struct Caso {
     const char* nome;
     Falha falha;
-    int status;  // a scripted reply of the label request; 0: the shipment's own
+    int status;  // a scripted reply of the label request; 0: the service's own, -1: dropped
     std::string corpo, tipo;
     const char* erro;
   };
@@ -155,15 +155,19 @@ TEST_F(MlEnvio, AReplyThatIsNoLabelIsLoggedAndStoresNothing) {
        "Erro ao salvar a etiqueta. \"Etiqueta de envio.txt\" do arquivo não é uma etiqueta ZPL"},
       {"server error", Falha::Nenhuma, 500, R"({"message":"internal error"})", "application/json",
        "Erro ao salvar a etiqueta."},
+      {"connection dropped", Falha::Nenhuma, -1, "", "", "Erro ao salvar a etiqueta."},
   };
   int id = 0;
   for (const Caso& c : casos) {
     ++id;
     const std::string envio = Pedido(id, Numero(id), {}, c.falha);
-    if (c.status)
-      sim->On("GET", "/ml/shipment_labels")
-          .WhenQueryContains("shipment_ids=" + envio + "&")
-          .Reply(c.status, c.corpo, c.tipo);
+    if (c.status == 0) continue;
+    sim::Rule& regra =
+        sim->On("GET", "/ml/shipment_labels").WhenQueryContains("shipment_ids=" + envio + "&");
+    if (c.status < 0)
+      regra.Drop();
+    else
+      regra.Reply(c.status, c.corpo, c.tipo);
   }
   Atualizar();
   id = 0;
@@ -176,6 +180,11 @@ TEST_F(MlEnvio, AReplyThatIsNoLabelIsLoggedAndStoresNothing) {
     EXPECT_EQ(Entries().filter("Atualizar Rastreio|" + numero + "|E|" + c.erro).size(), 1)
         << Entries().join("\n").toStdString();
   }
+  // The failed request itself, without an order.
+  EXPECT_EQ(Entries()
+                .filter("Atualizar Rastreio||E|Erro ao fazer o Download da Etiqueta de Envio. ")
+                .size(),
+            1);
   EXPECT_TRUE(ArquivosEtiqueta().isEmpty()) << ArquivosEtiqueta().join(",").toStdString();
 }
 
