@@ -233,13 +233,17 @@ std::optional<Response> FulfilmentService::MercadoLivre(const RecordedRequest& r
   if (partes[0] == "shipments") {
     const std::optional<PedidoEstado> p = pedidos_->PorEnvio(partes[1]);
     if (!p) return std::nullopt;
-    if (n == 2 && request.method == "GET")
-      return JsonResponse(200, ordered_json{{"id", std::stoll(p->envio)},
-                                            {"status", p->status_envio},
-                                            {"substatus", p->subestado_envio},
-                                            {"logistic_type", p->tipo_logistico},
-                                            {"tracking_number", p->rastreio}}
-                                   .dump());
+    if (n == 2 && request.method == "GET") {
+      ordered_json envio = {{"id", std::stoll(p->envio)}};
+      if (!p->status_envio.empty()) envio["status"] = p->status_envio;
+      envio["substatus"] = p->subestado_envio;
+      envio["logistic_type"] = p->tipo_logistico;
+      envio["tracking_number"] = p->rastreio;
+      envio["shipping_option"] = {{"buffering", p->buffering.empty()
+                                                    ? ordered_json::object()
+                                                    : ordered_json{{"date", p->buffering}}}};
+      return JsonResponse(200, envio.dump());
+    }
     if (n >= 3 && partes[2] == "invoice_data" && request.Param("siteId") == "MLB") {
       if (request.method == "GET") {
         if (!p->nota_aceita) return RespostaMlErro(404, "invoice data not found");

@@ -65,6 +65,12 @@ struct PedidoEstado {
   // -- end of Shein
 
   // Mercado Livre shipment and labels (etiquetas_ml).
+  std::string buffering;  // ML shipment "shipping_option.buffering.date"; empty: absent
+  // How the label archive of the shipment is served: as it should be, an archive without
+  // "Etiqueta de envio.txt", an HTML page with status 200, or an archive whose other entries
+  // try to land outside the folder ("../x") or replace the label converter ("pdf2zpl").
+  enum class FalhaEtiquetaMl { Nenhuma, SemEntrada, PaginaHtml, Maliciosa };
+  FalhaEtiquetaMl falha_etiqueta_ml = FalhaEtiquetaMl::Nenhuma;
   // -- end of Mercado Livre
 };
 

@@ -440,8 +440,15 @@ class TIntegracao {
 
   // -- Mercado Livre (mercadolivre/envio.cpp: the shipment refresh of row
   // pLinha; mercadolivre/etiquetas.cpp: the ZPL label of a ready shipment)
+  // Never raises: a failure of the order is logged under "Atualizar
+  // Rastreio" and leaves its row as it was.
   void AtualizarRastreioML(TDataSet& pQuery, int pLinha);
+  // The reply's bytes as sent, with its HTTP status; a request that failed
+  // is logged and gives status 0.
   QByteArray getEtiqZplML(const QString& IdShipping, int& StatusReq);
+  // Stores the label of row pLinha (PedidoML the label key: pack, else order
+  // number) from a 200 archive holding a ZPL "Etiqueta de envio.txt"; any
+  // other reply is logged and stores nothing. Never raises.
   void DownloadEtiquetaML(const QString& PedidoML, const QString& IdShipping, TDataSet& pQuery,
                           int pLinha);
   // -- end of Mercado Livre

@@ -231,8 +231,8 @@ TEST_F(NFeML, EachOrderIsUploadedOnceAndTheRequestsStayBounded) {
         << numero.toStdString();
   }
   // One refresh before the walk and one after each upload: per refresh and order
-  // at most the invoice data, the pack's documents and the order.
-  EXPECT_LE(sim->Requests().size(), static_cast<size_t>((n + 1) * n * 3 + n * 3 + 10));
+  // at most the invoice data, the pack's documents, the order, the shipment and its label.
+  EXPECT_LE(sim->Requests().size(), static_cast<size_t>((n + 1) * n * 5 + n * 3 + 10));
 }
 
 }  // namespace

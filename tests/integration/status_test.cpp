@@ -197,9 +197,17 @@ TEST_F(Status, MercadoLivreOrdersAreRefreshedOneByOne) {
   Convertido(1, 2, itMercadoLivre, "2000001", "ml", "paid");
   Convertido(2, 2, itMercadoLivre, "2000002", "ml", "cancelled",
              {{"PRIM_COD_CLASS_DEST_PE", "4400002"}});
-  mp->Update("2000002", [](sim::PedidoEstado& e) { e.envio = "4400002"; });
+  // The shipment refresh that follows copies the shipment's status: cancelled with its
+  // order, and none for the order without one.
+  mp->Update("2000002", [](sim::PedidoEstado& e) {
+    e.envio = "4400002";
+    e.status_envio = "cancelled";
+  });
   Convertido(3, 2, itMercadoLivre, "2000003", "ml", "", {{"PRIM_COD_CLASS_DEST_PE", "4400003"}});
-  mp->Update("2000003", [](sim::PedidoEstado& e) { e.envio = "4400003"; });
+  mp->Update("2000003", [](sim::PedidoEstado& e) {
+    e.envio = "4400003";
+    e.status_envio.clear();
+  });
   Selecionar(2);
   engine->AtualizarDadosPedidoML(q);
   EXPECT_EQ(Entries().filter("Consultar Status|2000001|E|").size(), 1);

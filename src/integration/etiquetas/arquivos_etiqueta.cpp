@@ -14,11 +14,15 @@ QString PastaEtiquetas() {
   return pasta;
 }
 
-QString NomeBaseEtiqueta(const QString& pPedido, int pIDPedido) {
-  QString nome = pPedido + "-" + QString::number(pIDPedido);
+QString NomeArquivoEtiqueta(const QString& pChave) {
+  QString nome = pChave;
   for (QChar& c : nome)
     if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c)) c = '_';
   return nome;
+}
+
+QString NomeBaseEtiqueta(const QString& pPedido, int pIDPedido) {
+  return NomeArquivoEtiqueta(pPedido + "-" + QString::number(pIDPedido));
 }
 
 void GravarArquivoEtiqueta(const QString& pNome, const QByteArray& pBytes) {

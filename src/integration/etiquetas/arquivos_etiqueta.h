@@ -12,9 +12,12 @@ namespace norvik {
 // when it cannot be created.
 QString PastaEtiquetas();
 
-// order + "-" + staged order id, with every character that could name
-// another folder or is not allowed in a file name ("/", "\", ":", "*", "?",
-// '"', "<", ">", "|", control characters) replaced by "_".
+// pChave (an order or pack number) as a file base name: every character
+// that could name another folder or is not allowed in a file name ("/",
+// "\", ":", "*", "?", '"', "<", ">", "|", control characters) replaced by "_".
+QString NomeArquivoEtiqueta(const QString& pChave);
+
+// NomeArquivoEtiqueta of order + "-" + staged order id.
 QString NomeBaseEtiqueta(const QString& pPedido, int pIDPedido);
 
 // Writes a label file into the label folder under pNome (a name built by

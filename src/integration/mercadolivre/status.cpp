@@ -1,7 +1,8 @@
 // Mercado Livre order data before the invoice upload: whether the invoice is
 // on the marketplace, the order's status and expiration, and the
-// cancellation of a sales order cancelled there before it was invoiced. Each
-// order is refreshed under its own guard.
+// cancellation of a sales order cancelled there before it was invoiced, then
+// its shipment (tracking, status, label). Each order is refreshed under its
+// own guard.
 #include "common/datetime.h"
 #include "common/error.h"
 #include "erp/cancelamento_pedido.h"
@@ -31,6 +32,7 @@ void TIntegracao::AtualizarDadosPedidoML(TDataSet& pQuery) {
       // The marketplace's moment in its own zone, kept as the local time it is.
       if (!expiracao.isEmpty()) colunas.emplace_back("ENVIAR_ATE_PE", ParseIsoToLocal(expiracao));
       GravarColunasEPedido(FConnection, pQuery, linha, colunas);
+      AtualizarRastreioML(pQuery, linha);  // guards itself
     } catch (const std::exception& e) {
       LogErro("Consultar Status", pedido,
               "Erro ao atualizar os dados do pedido no Mercado Livre: " + MessageOf(e));
