@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "atendimento.h"
+#include "envio_shopee.h"
+#include "etiquetas_ml.h"
 #include "simulator.h"
 
 namespace norvik::sim {
@@ -58,18 +60,34 @@ PedidoEstado Pedido(const std::string& numero, const std::string& marketplace,
 
 std::vector<PedidoEstado> DemoFulfilmentOrders() {
   // Mercado Livre: no pack, a drop-off shipment; the invoice goes as the order's fiscal document.
+  // Its label is ready to print, to be dispatched from the next morning (Sao Paulo time).
   PedidoEstado ml = Pedido("2000009900000901", "ml", "paid");
   ml.envio = "43879900901";
+  ml.subestado_envio = "ready_to_print";
+  ml.rastreio = "MEL43879900901FMDOF01";
+  ml.buffering = "2026-12-11T08:00:00.000-03:00";
+  // Shopee: picked up at the seller's flagged address in its first slot; a tracking number once
+  // the ship request is accepted, then the thermal label.
+  PedidoEstado shopee = Pedido("261210DEMONF02", "shopee", "READY_TO_SHIP");
+  shopee.enderecos = {{2001, {"default_address"}, {"1797206400"}},
+                      {2002, {"pickup_address"}, {"1797210000", "1797213600"}}};
+  shopee.rastreio_gerado = "BR261210DEMO02";
+  shopee.plp = "PLP261210DEMO02";
+  shopee.codigos_classificacao = {"SP-01", "CJ2", "R3"};
+  shopee.transportadora = "Shopee Xpress";
+  shopee.canal_logistico = 90006;
   PedidoEstado tiktok = Pedido("577099900000000904", "tiktok", "AWAITING_SHIPMENT");
   tiktok.pacote = "1153990000000904";
-  return {ml, Pedido("261210DEMONF02", "shopee", "READY_TO_SHIP"),
-          Pedido("GSHDEMONF0903", "shein", "1"), tiktok};
+  return {ml, shopee, Pedido("GSHDEMONF0903", "shein", "1"), tiktok};
 }
 
 std::shared_ptr<PedidosEstado> AddDemoFulfilment(Simulator& sim) {
   auto pedidos = std::make_shared<PedidosEstado>();
   for (const PedidoEstado& p : DemoFulfilmentOrders()) pedidos->Put(p);
   sim.AddService("/", std::make_shared<DemoFulfilmentService>(sim.Tokens(), pedidos));
+  sim.AddService("/", std::make_shared<EnvioShopeeService>(sim.Tokens(), pedidos));
+  sim.AddService(std::string(EtiquetasMlService::kPath),
+                 std::make_shared<EtiquetasMlService>(sim.Tokens(), pedidos));
   return pedidos;
 }
 

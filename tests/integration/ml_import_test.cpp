@@ -1,4 +1,6 @@
 // Mercado Livre listing and order staging against the simulator.
+#include <QTimeZone>
+
 #include "support/fuso_horario.h"
 #include "support/simulated_engine.h"
 
@@ -95,8 +97,9 @@ TEST_P(MercadoLivreInZone, StagesPacksOrdersFeesAndBuyers) {
   EXPECT_EQ(pack.value("TRACKING_NUMBER_PE").toString(), "BR70");
   EXPECT_EQ(pack.value("PRIM_COD_CLASS_DEST_PE").toString(), "70");
   EXPECT_EQ(pack.value("SEG_COD_CLASS_DEST_PE").toString(), "900");
+  // The buffering moment in its own zone, as the local time it is.
   EXPECT_EQ(pack.value("ENVIAR_APARTIR_PE").toDateTime(),
-            QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+            QDateTime(QDate(2026, 12, 14), QTime(10, 0), QTimeZone(-3 * 3600)).toLocalTime());
   EXPECT_EQ(pack.value("DATA_EMISSAO_PE").toDateTime(),
             QDateTime(QDate(2026, 12, 10), QTime(8, 0)));
   const int idPack = pack.value("ID_PE").toInt();

@@ -180,7 +180,7 @@ bool TIntegracao::LerPedidoML(const ordered_json& resultado, TEPedido& p) {
   p.DataSinc = Agora();
   p.DataEmissao = ParseFixedDateTime(JsonStr(pedido, "date_created"));
   const QString expiracao = JsonStrOr(pedido, "expiration_date");
-  if (!expiracao.isEmpty()) p.EnviarAte = ParseFixedDateTime(expiracao);
+  if (!expiracao.isEmpty()) p.EnviarAte = ParseIsoToLocal(expiracao);
   p.StatusECommerce = JsonStrOr(pedido, "status");
   p.Email = JsonStrOr(pedido, "buyer.email");
   p.PrimCodClassDest = envioId;
@@ -196,7 +196,7 @@ bool TIntegracao::LerPedidoML(const ordered_json& resultado, TEPedido& p) {
         Numero(envio, "shipping_option.list_cost") - Numero(envio, "shipping_option.cost");
     rastreio = JsonStrOr(envio, "tracking_number");
     const QString buffering = JsonStrOr(envio, "shipping_option.buffering.date");
-    if (!buffering.isEmpty()) p.EnviarAPartir = ParseFixedDateTime(buffering);
+    if (!buffering.isEmpty()) p.EnviarAPartir = ParseIsoToLocal(buffering);
     p.EtiqStatus = JsonStrOr(envio, "status");
   } else {
     documento = JsonStrOr(comprador, "billing_info.doc_number");
