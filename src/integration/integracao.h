@@ -414,6 +414,17 @@ class TIntegracao {
   // the label step)
   void GerarRastreioTiktok(TDataSet& pQuery);
   void AtualizarRastreioTiktok(TDataSet& pQuery);
+  // Shared with the Shein label step (etiquetas/etiqueta_endereco.cpp): the
+  // label at a file address the gateway gave ("doc_url", "filePdfUrl"), a
+  // plain GET with a read time-out of 5000 ms, redirects to the file
+  // followed. The bytes of a 2xx reply as they came, when they are a PDF (ZPL
+  // text with pZpl); raises Erro saying why otherwise (the request failed,
+  // the status, an error page, an empty body).
+  QByteArray BaixarEtiquetaEndereco(const QString& pEndereco, bool pZpl);
+  // A failure of one order in the Shein and TikTok Shop steps: the text-log
+  // lines "Pedido: " + order and "Resultado: " + pTexto, and the error entry
+  // pTexto of the operation.
+  void LogResultadoErro(const QString& pOperacao, const QString& pPedido, const QString& pTexto);
   // -- end of TikTok Shop
 
   // -- Shein (shein/envio.cpp: scheduling; shein/etiquetas.cpp: the label
