@@ -3,8 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "atendimento.h"
+#include "hospedagem_arquivos.h"
 #include "respostas_marketplace.h"
-#include "token_service.h"
+#include "simulator.h"
 
 namespace norvik::sim {
 
@@ -25,9 +26,8 @@ std::optional<std::string> RecusaPacotes(const PedidoEstado& p, const ordered_js
 
 }  // namespace
 
-EnvioSheinService::EnvioSheinService(const TokenService& tokens,
-                                     std::shared_ptr<PedidosEstado> pedidos)
-    : tokens_(tokens), pedidos_(std::move(pedidos)) {}
+EnvioSheinService::EnvioSheinService(const Simulator& sim, std::shared_ptr<PedidosEstado> pedidos)
+    : sim_(sim), pedidos_(std::move(pedidos)) {}
 
 std::optional<Response> EnvioSheinService::Handle(const RecordedRequest& request) {
   const std::string prefixo(FulfilmentService::kGateway);
@@ -40,7 +40,7 @@ std::optional<Response> EnvioSheinService::Handle(const RecordedRequest& request
     return std::nullopt;
   const std::optional<PedidoEstado> pedido = pedidos_->Get(corpo["orderNo"].get<std::string>());
   if (!pedido || pedido->marketplace != "shein") return std::nullopt;
-  if (!tokens_.IsValidGatewayToken(request.BearerToken()))
+  if (!sim_.IsValidGatewayToken(request.BearerToken()))
     return JsonResponse(
         401, R"({"error":"invalid_token","message":"Token de acesso invalido ou expirado"})");
 
@@ -53,7 +53,8 @@ std::optional<Response> EnvioSheinService::Handle(const RecordedRequest& request
   ordered_json info = ordered_json::array();
   if (!agendar) {
     for (const std::string& endereco : pedido->enderecos_etiqueta)
-      info.push_back({{"packageNo", pedido->rastreio}, {"filePdfUrl", endereco}});
+      info.push_back(
+          {{"packageNo", pedido->rastreio}, {"filePdfUrl", EnderecoCompleto(sim_, endereco)}});
     return RespostaShein(200, "OK", info);
   }
   bool falhou = false;

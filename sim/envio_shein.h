@@ -13,17 +13,18 @@
 
 namespace norvik::sim {
 
-class TokenService;
+class Simulator;
 
 class EnvioSheinService : public Service {
  public:
-  // tokens must outlive the service's use.
-  EnvioSheinService(const TokenService& tokens, std::shared_ptr<PedidosEstado> pedidos);
+  // sim must outlive the service's use: it checks the gateway token and makes label paths
+  // whole addresses (EnderecoCompleto).
+  EnvioSheinService(const Simulator& sim, std::shared_ptr<PedidosEstado> pedidos);
 
   std::optional<Response> Handle(const RecordedRequest& request) override;
 
  private:
-  const TokenService& tokens_;
+  const Simulator& sim_;
   std::shared_ptr<PedidosEstado> pedidos_;
 };
 

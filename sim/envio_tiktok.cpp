@@ -3,8 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "atendimento.h"
+#include "hospedagem_arquivos.h"
 #include "respostas_marketplace.h"
-#include "token_service.h"
+#include "simulator.h"
 
 namespace norvik::sim {
 
@@ -48,9 +49,8 @@ std::optional<std::string> RecusaEnvio(const PedidoEstado& p, const ordered_json
 
 }  // namespace
 
-EnvioTiktokService::EnvioTiktokService(const TokenService& tokens,
-                                       std::shared_ptr<PedidosEstado> pedidos)
-    : tokens_(tokens), pedidos_(std::move(pedidos)) {}
+EnvioTiktokService::EnvioTiktokService(const Simulator& sim, std::shared_ptr<PedidosEstado> pedidos)
+    : sim_(sim), pedidos_(std::move(pedidos)) {}
 
 std::optional<Response> EnvioTiktokService::Handle(const RecordedRequest& request) {
   const std::string prefixo(FulfilmentService::kGateway);
@@ -62,7 +62,7 @@ std::optional<Response> EnvioTiktokService::Handle(const RecordedRequest& reques
   if (!corpo.is_object() || !corpo.contains("package_id")) return std::nullopt;
   const std::optional<PedidoEstado> pedido = pedidos_->PorPacote(Texto(corpo, "package_id"));
   if (!pedido) return std::nullopt;
-  if (!tokens_.IsValidGatewayToken(request.BearerToken()))
+  if (!sim_.IsValidGatewayToken(request.BearerToken()))
     return JsonResponse(
         401, R"({"error":"invalid_token","message":"Token de acesso invalido ou expirado"})");
 
@@ -93,7 +93,7 @@ std::optional<Response> EnvioTiktokService::Handle(const RecordedRequest& reques
     return RecusaTiktok("document_format must be PDF or ZPL.");
   if (!pedido->pacote_enviado || pedido->doc_url.empty())
     return RecusaTiktok("The shipping document of the package is not ready.");
-  return RespostaTiktok("", {{"doc_url", pedido->doc_url}});
+  return RespostaTiktok("", {{"doc_url", EnderecoCompleto(sim_, pedido->doc_url)}});
 }
 
 }  // namespace norvik::sim

@@ -1,5 +1,7 @@
 #include "hospedagem_arquivos.h"
 
+#include "simulator.h"
+
 namespace norvik::sim {
 
 namespace {
@@ -14,10 +16,12 @@ Response PaginaHtml(int status, const std::string& titulo) {
 
 }  // namespace
 
-HospedagemArquivos::HospedagemArquivos(std::string base) : base_(std::move(base)) {}
+std::string HospedagemArquivos::Caminho(const std::string& nome) {
+  return std::string(kPrefixo) + nome;
+}
 
-std::string HospedagemArquivos::Endereco(const std::string& nome) const {
-  return base_ + std::string(kPrefixo) + nome;
+std::string EnderecoCompleto(const Simulator& sim, const std::string& endereco) {
+  return endereco.rfind('/', 0) == 0 ? sim.BaseUrl() + endereco : endereco;
 }
 
 void HospedagemArquivos::Publicar(const std::string& nome, std::string bytes, std::string tipo) {
@@ -53,7 +57,7 @@ std::optional<Response> HospedagemArquivos::Handle(const RecordedRequest& reques
     case Falha::PaginaErro502:
       return PaginaHtml(502, "502 Bad Gateway");
     case Falha::Redireciona:
-      return Response{302, "", "text/plain", {{"Location", Endereco(a.destino)}}};
+      return Response{302, "", "text/plain", {{"Location", Caminho(a.destino)}}};
     case Falha::Vazio:
       return Response{200, "", a.tipo, {}};
     case Falha::Nenhuma:

@@ -12,6 +12,8 @@
 
 namespace norvik::sim {
 
+class Simulator;
+
 class HospedagemArquivos : public Service {
  public:
   static constexpr std::string_view kPrefixo = "/arquivos/";
@@ -21,15 +23,12 @@ class HospedagemArquivos : public Service {
     NaoEncontrado,  // 404 with an HTML page
     PaginaErro,     // an HTML error page with status 200
     PaginaErro502,  // an HTML error page with status 502
-    Redireciona,    // 302 to the address of another file
+    Redireciona,    // 302 to the path of another file
     Vazio,          // status 200 with no bytes
   };
 
-  // base: the simulator's base URL ("https://127.0.0.1:PORT").
-  explicit HospedagemArquivos(std::string base);
-
-  // The address of the file nome.
-  std::string Endereco(const std::string& nome) const;
+  // The path of the file nome on the simulator ("/arquivos/" + nome), known before it starts.
+  static std::string Caminho(const std::string& nome);
   // Serves bytes as the file nome.
   void Publicar(const std::string& nome, std::string bytes, std::string tipo = "application/pdf");
   // The file nome shows the fault; a redirect sends to the file destino.
@@ -44,9 +43,12 @@ class HospedagemArquivos : public Service {
     Falha falha = Falha::Nenhuma;
     std::string destino;
   };
-  const std::string base_;
-  mutable std::mutex lock_;
+  std::mutex lock_;
   std::map<std::string, Arquivo> arquivos_;
 };
+
+// An address as a reply hands it out: one beginning with "/" is a path on the simulator, made
+// whole with the simulator's address; any other is given as it is.
+std::string EnderecoCompleto(const Simulator& sim, const std::string& endereco);
 
 }  // namespace norvik::sim

@@ -43,7 +43,8 @@ struct PedidoEstado {
   long long coleta_inicio = 0;     // the "pickup_slot" offered; 0: none
   long long coleta_fim = 0;
   bool pacote_enviado = false;  // a ship request was accepted
-  std::string doc_url;          // the label's address ("doc_url"); empty: not ready
+  std::string
+      doc_url;  // the label's address ("doc_url"); "/..." on the simulator; empty: not ready
   // -- end of TikTok Shop
 
   // Shein scheduling and labels (envio_shein).
@@ -51,7 +52,7 @@ struct PedidoEstado {
   // scheduled); none: the reply's "info" is empty.
   std::vector<std::pair<std::string, std::string>> pacotes_agendamento;
   bool envio_agendado = false;                  // scheduled with no package failing
-  std::vector<std::string> enderecos_etiqueta;  // "filePdfUrl" of each label element
+  std::vector<std::string> enderecos_etiqueta;  // "filePdfUrl" of each label ("/..." as doc_url)
   // -- end of Shein
 
   // Mercado Livre shipment and labels (etiquetas_ml).

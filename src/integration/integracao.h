@@ -431,6 +431,17 @@ class TIntegracao {
   // step)
   void AgendarEnvioShein(TDataSet& pQuery);
   void AtualizarRastreioShein(TDataSet& pQuery);
+  // The walk of both (shein/envio.cpp): after the status query, each order
+  // whose label is "READY" and that has a tracking number is POSTed to
+  // pCaminho as {"orderNo": order, pMembro: [tracking number]}. A reply that
+  // is not JSON is logged as pErro + "Não foi possível buscar os dados do
+  // pedido." (pSemDadosLocal the error entry), one not "OK" as pErro + its
+  // "msg"; the "info" of an accepted one goes to pAceito.
+  void PercorrerProntosShein(TDataSet& pQuery, const QString& pOperacao, const QString& pCaminho,
+                             const QString& pMembro, const QString& pErro,
+                             const QString& pSemDadosLocal,
+                             const std::function<void(int linha, const QString& pedido,
+                                                      const ordered_json& info)>& pAceito);
   // -- end of Shein
 
   // -- Mercado Livre (mercadolivre/envio.cpp: the shipment refresh of row

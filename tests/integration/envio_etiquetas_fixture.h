@@ -21,9 +21,9 @@ class EnvioEtiquetas : public Atendimento {
 
   void SetUp() override {
     Atendimento::SetUp();
-    sim->AddService("/", std::make_shared<sim::EnvioTiktokService>(sim->Tokens(), mp));
-    sim->AddService("/", std::make_shared<sim::EnvioSheinService>(sim->Tokens(), mp));
-    arquivos = std::make_shared<sim::HospedagemArquivos>(sim->BaseUrl());
+    sim->AddService("/", std::make_shared<sim::EnvioTiktokService>(*sim, mp));
+    sim->AddService("/", std::make_shared<sim::EnvioSheinService>(*sim, mp));
+    arquivos = std::make_shared<sim::HospedagemArquivos>();
     sim->AddService(std::string(sim::HospedagemArquivos::kPrefixo), arquivos);
   }
 
@@ -34,12 +34,12 @@ class EnvioEtiquetas : public Atendimento {
     engine->SetPerfilIntegracao(perfil);
   }
 
-  // Publishes the order's PDF label on the file host; its address and bytes.
+  // Publishes the order's PDF label on the file host; its path there and bytes.
   std::pair<std::string, QByteArray> PublicarPdf(const QString& numero) {
     const std::string nome = numero.toStdString() + ".pdf";
     const std::string pdf = sim::EtiquetaPdf(numero.toStdString());
     arquivos->Publicar(nome, pdf);
-    return {arquivos->Endereco(nome), QByteArray::fromStdString(pdf)};
+    return {sim::HospedagemArquivos::Caminho(nome), QByteArray::fromStdString(pdf)};
   }
 
   // Content, kind and state of the order's label.

@@ -91,7 +91,7 @@ TEST_F(SheinEnvio, StoresTheServedPdfAsItIsOrLogsWhatCameInstead) {
     std::string servido = endereco;
     if (c.falha == F::Redireciona) {
       arquivos->Falhar(std::string("r-") + c.numero, c.falha, std::string(c.numero) + ".pdf");
-      servido = arquivos->Endereco(std::string("r-") + c.numero);
+      servido = sim::HospedagemArquivos::Caminho(std::string("r-") + c.numero);
     } else if (c.falha != F::Nenhuma) {
       arquivos->Falhar(std::string(c.numero) + ".pdf", c.falha);
     }

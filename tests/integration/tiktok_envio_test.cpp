@@ -131,12 +131,12 @@ TEST_F(TiktokEnvio, StoresTheServedLabelAsItIsAndMarksItReady) {
     if (QString(c.tipo) == "ZPL") {
       arquivo.second = "^XA\n^FO50,50^A0N,40,40^FD" + numero.toUtf8() + "^FS\n^XZ\n";
       arquivos->Publicar(numero.toStdString() + ".zpl", arquivo.second.toStdString(), "text/plain");
-      arquivo.first = arquivos->Endereco(numero.toStdString() + ".zpl");
+      arquivo.first = sim::HospedagemArquivos::Caminho(numero.toStdString() + ".zpl");
     }
     if (c.redireciona) {
       arquivos->Falhar("r-" + numero.toStdString(), sim::HospedagemArquivos::Falha::Redireciona,
                        numero.toStdString() + ".pdf");
-      arquivo.first = arquivos->Endereco("r-" + numero.toStdString());
+      arquivo.first = sim::HospedagemArquivos::Caminho("r-" + numero.toStdString());
     }
     mp->Update(numero.toStdString(), [&](sim::PedidoEstado& e) {
       e.pacote_enviado = true;

@@ -38,6 +38,21 @@ ordered_json PedidoEnvio(const QString& pacote, const ordered_json& detalhe,
 }  // namespace
 
 void TIntegracao::GerarRastreioTiktok(TDataSet& pQuery) {
+  const QString semRastreio = QStringLiteral("Não foi possível gerar o rastreio: ");
+  const QString semEnvio = QStringLiteral("Não foi possível agendar envio: ");
+  // The marketplace refused a request of the order.
+  const auto recusa = [&](const QString& pedido, const QString& texto, const QString& motivo) {
+    AddLogThread("Resultado: " + texto + motivo);
+    AddLog(kOperacao, pedido, "E", texto + motivo);
+  };
+  // A request of the order failed at the stage.
+  const auto falha = [&](const QString& etapa, const QString& pedido, const QString& texto,
+                         const std::exception& e) {
+    AddLogThread("Gerar Rastreio: " + etapa);
+    AddLogThread("Gerar Rastreio: " + pedido + " - " + texto + MessageOf(e));
+    AddLog(kOperacao, pedido, "E", texto + MessageOf(e));
+  };
+
   ConsultarStatusTikTok(pQuery);
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
@@ -55,17 +70,13 @@ void TIntegracao::GerarRastreioTiktok(TDataSet& pQuery) {
       const TEnvelope detalhe = EnvelopeTiktok(HttpRequestAPI(
           THttpRequestMethod::hmPost, getURLParamsAPI("pedido/param_rastreio"), corpo));
       if (!detalhe.Aceito) {
-        AddLogThread("Resultado: Não foi possível gerar o rastreio: " + detalhe.Erro);
-        AddLog(kOperacao, pedido, "E", "Não foi possível gerar o rastreio: " + detalhe.Erro);
+        recusa(pedido, semRastreio, detalhe.Erro);
         continue;
       }
       envio = PedidoEnvio(pacote, detalhe.Payload, TextoColuna(pQuery, linha, "TRACKING_NUMBER_PE"),
                           TextoColuna(pQuery, linha, "TRANSP_ID_PE"));
     } catch (const std::exception& e) {
-      AddLogThread("Gerar Rastreio: Package Detail");
-      AddLogThread("Gerar Rastreio: " + pedido +
-                   " - Não foi possível gerar o rastreio: " + MessageOf(e));
-      AddLog(kOperacao, pedido, "E", "Não foi possível gerar o rastreio: " + MessageOf(e));
+      falha("Package Detail", pedido, semRastreio, e);
       continue;
     }
 
@@ -74,8 +85,7 @@ void TIntegracao::GerarRastreioTiktok(TDataSet& pQuery) {
       const TEnvelope resposta = EnvelopeTiktok(HttpRequestAPI(
           THttpRequestMethod::hmPost, getURLParamsAPI("pedido/agendar_envio"), corpo));
       if (!resposta.Aceito) {
-        AddLogThread("Resultado: Não foi possível agendar envio: " + resposta.Erro);
-        AddLog(kOperacao, pedido, "E", "Não foi possível agendar envio: " + resposta.Erro);
+        recusa(pedido, semEnvio, resposta.Erro);
         continue;
       }
       AddLogThread("Resultado: Solicitada a geração do código de rastreio. Processando.");
@@ -83,10 +93,7 @@ void TIntegracao::GerarRastreioTiktok(TDataSet& pQuery) {
       GravarColunasEPedido(FConnection, pQuery, linha,
                            {{"ETIQ_STATUS_PE", QStringLiteral("REQUESTED")}});
     } catch (const std::exception& e) {
-      AddLogThread("Gerar Rastreio: Ship Order");
-      AddLogThread("Gerar Rastreio: " + pedido +
-                   " - Não foi possível agendar envio: " + MessageOf(e));
-      AddLog(kOperacao, pedido, "E", "Não foi possível agendar envio: " + MessageOf(e));
+      falha("Ship Order", pedido, semEnvio, e);
     }
   }
 }
