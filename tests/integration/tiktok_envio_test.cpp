@@ -126,7 +126,8 @@ TEST_F(TiktokEnvio, StoresTheServedLabelAsItIsAndMarksItReady) {
     SCOPED_TRACE(c.tipo);
     const QString numero = "TTE" + QString::number(++id);
     SelectProfile(id, itTiktok);  // one profile per label type
-    Pedido(id, numero, {{"ETIQ_STATUS_PE", "REQUESTED"}}, "AWAITING_SHIPMENT", id);
+    Pedido(id, numero, {{"ETIQ_STATUS_PE", "REQUESTED"}, {"NF_ENVIADA_PE", "S"}},
+           "AWAITING_SHIPMENT", id);
     std::pair<std::string, QByteArray> arquivo = PublicarPdf(numero);
     if (QString(c.tipo) == "ZPL") {
       arquivo.second = "^XA\n^FO50,50^A0N,40,40^FD" + numero.toUtf8() + "^FS\n^XZ\n";
@@ -143,7 +144,8 @@ TEST_F(TiktokEnvio, StoresTheServedLabelAsItIsAndMarksItReady) {
       e.doc_url = arquivo.first;
     });
     TipoEtiqueta(id, c.tipo);
-    Selecionar(id);
+    engine->FiltrarPedidos(q, "Atualizar Rastreio");  // the tracking step's selection
+    ASSERT_EQ(q.RecordCount(), 1);
     engine->AtualizarRastreioTiktok(q);
 
     EXPECT_EQ(Corpos("pedido/etiqueta").back(), "{\"package_id\": \"PKG-" + std::to_string(id) +
@@ -155,6 +157,8 @@ TEST_F(TiktokEnvio, StoresTheServedLabelAsItIsAndMarksItReady) {
     EXPECT_EQ(tipo, c.tipo);
     EXPECT_EQ(estado, "READY");
     EXPECT_TRUE(EngineLines().contains(QString("TipoEtiq: ") + c.tipo));
+    engine->FiltrarPedidos(q, "Atualizar Rastreio");  // a stored label is not fetched again
+    EXPECT_EQ(q.RecordCount(), 0);
   }
   EXPECT_TRUE(Entries().filter("|E|").isEmpty()) << Entries().join('\n').toStdString();
 }
