@@ -23,6 +23,13 @@ std::optional<PedidoEstado> PedidosEstado::PorEnvio(const std::string& envio) co
   return std::nullopt;
 }
 
+std::optional<PedidoEstado> PedidosEstado::PorPacote(const std::string& pacote) const {
+  std::lock_guard guard(lock_);
+  for (const auto& [numero, pedido] : pedidos_)
+    if (!pacote.empty() && pedido.marketplace == "tiktok" && pedido.pacote == pacote) return pedido;
+  return std::nullopt;
+}
+
 bool PedidosEstado::Update(const std::string& numero,
                            const std::function<void(PedidoEstado&)>& change) {
   std::lock_guard guard(lock_);

@@ -59,9 +59,20 @@ struct PedidoEstado {
   // -- end of Shopee
 
   // TikTok Shop shipment and labels (envio_tiktok).
+  std::string entrega = "PICKUP";  // the package's "handover_method" (non-SELLER types)
+  long long coleta_inicio = 0;     // the "pickup_slot" offered; 0: none
+  long long coleta_fim = 0;
+  bool pacote_enviado = false;  // a ship request was accepted
+  std::string
+      doc_url;  // the label's address ("doc_url"); "/..." on the simulator; empty: not ready
   // -- end of TikTok Shop
 
   // Shein scheduling and labels (envio_shein).
+  // The packages a scheduling reply reports on (package number, its "errorMessage"; empty:
+  // scheduled); none: the reply's "info" is empty.
+  std::vector<std::pair<std::string, std::string>> pacotes_agendamento;
+  bool envio_agendado = false;                  // scheduled with no package failing
+  std::vector<std::string> enderecos_etiqueta;  // "filePdfUrl" of each label ("/..." as doc_url)
   // -- end of Shein
 
   // Mercado Livre shipment and labels (etiquetas_ml).
@@ -81,6 +92,8 @@ class PedidosEstado {
   std::optional<PedidoEstado> Get(const std::string& numero) const;
   // The order whose ML shipment id is envio.
   std::optional<PedidoEstado> PorEnvio(const std::string& envio) const;
+  // The TikTok Shop order whose package id is pacote.
+  std::optional<PedidoEstado> PorPacote(const std::string& pacote) const;
   // Changes a known order under the store's lock; false when unknown.
   bool Update(const std::string& numero, const std::function<void(PedidoEstado&)>& change);
 

@@ -26,6 +26,8 @@ struct HttpRequest {
   int totalTimeoutMs = 0;    // longest whole exchange; 0: none
   bool tls12Minimum = false;
   bool noProxy = false;  // ignore any proxy the environment names
+  // Redirects followed (HTTP and HTTPS only); 0: a redirect is the reply.
+  int maxRedirects = 0;
   // Told the bytes received so far and the announced size (0 while unknown)
   // as the reply arrives; a download's progress bar.
   std::function<void(qint64 received, qint64 total)> progress;

@@ -430,12 +430,34 @@ class TIntegracao {
   // the label step)
   void GerarRastreioTiktok(TDataSet& pQuery);
   void AtualizarRastreioTiktok(TDataSet& pQuery);
+  // Shared with the Shein label step (etiquetas/etiqueta_endereco.cpp): the
+  // label at a file address the gateway gave ("doc_url", "filePdfUrl"), a
+  // plain GET with a read time-out of 5000 ms, redirects to the file
+  // followed. The bytes of a 2xx reply as they came, when they are a PDF (ZPL
+  // text with pZpl); raises Erro saying why otherwise (the request failed,
+  // the status, an error page, an empty body).
+  QByteArray BaixarEtiquetaEndereco(const QString& pEndereco, bool pZpl);
+  // A failure of one order in the Shein and TikTok Shop steps: the text-log
+  // lines "Pedido: " + order and "Resultado: " + pTexto, and the error entry
+  // pTexto of the operation.
+  void LogResultadoErro(const QString& pOperacao, const QString& pPedido, const QString& pTexto);
   // -- end of TikTok Shop
 
   // -- Shein (shein/envio.cpp: scheduling; shein/etiquetas.cpp: the label
   // step)
   void AgendarEnvioShein(TDataSet& pQuery);
   void AtualizarRastreioShein(TDataSet& pQuery);
+  // The walk of both (shein/envio.cpp): after the status query, each order
+  // whose label is "READY" and that has a tracking number is POSTed to
+  // pCaminho as {"orderNo": order, pMembro: [tracking number]}. A reply that
+  // is not JSON is logged as pErro + "Não foi possível buscar os dados do
+  // pedido." (pSemDadosLocal the error entry), one not "OK" as pErro + its
+  // "msg"; the "info" of an accepted one goes to pAceito.
+  void PercorrerProntosShein(TDataSet& pQuery, const QString& pOperacao, const QString& pCaminho,
+                             const QString& pMembro, const QString& pErro,
+                             const QString& pSemDadosLocal,
+                             const std::function<void(int linha, const QString& pedido,
+                                                      const ordered_json& info)>& pAceito);
   // -- end of Shein
 
   // -- Mercado Livre (mercadolivre/envio.cpp: the shipment refresh of row

@@ -1,8 +1,39 @@
-// Shein labels, fetched from the addresses the gateway gives.
+// Shein labels, fetched from the addresses the gateway gives; an order
+// whose label is stored moves to "2" (ready for scheduling).
+#include "common/error.h"
+#include "erp/cancelamento_pedido.h"
 #include "integration/integracao.h"
 
 namespace norvik {
 
-void TIntegracao::AtualizarRastreioShein(TDataSet&) {}
+void TIntegracao::AtualizarRastreioShein(TDataSet& pQuery) {
+  const QString operacao = QStringLiteral("Atualizar Rastreio");
+  const QString erro = QStringLiteral("Erro ao buscar dados da etiqueta: ");
+  const QString tipo = GetTipoEtiqueta();
+  PercorrerProntosShein(
+      pQuery, operacao, "pedido/etiqueta", "packageNo", erro,
+      erro + "Não foi possível buscar os dados do pedido.",
+      [&](int linha, const QString& pedido, const ordered_json& arquivos) {
+        for (const ordered_json& arquivo : arquivos) {
+          const QString endereco = JsonStr(arquivo, "filePdfUrl");
+          QByteArray etiqueta;
+          try {
+            etiqueta = BaixarEtiquetaEndereco(endereco, false);
+          } catch (const Erro& e) {
+            LogResultadoErro(operacao, pedido, "Erro ao salvar a etiqueta: " + e.message());
+            continue;
+          }
+          AddLogThread("TipoEtiq: " + tipo);
+          if (tipo != "PDF_ITENS")
+            GravarColunasEPedido(FConnection, pQuery, linha,
+                                 {{"ETIQ_CONTEUDO_PE", etiqueta},
+                                  {"STATUS_ECOMMERCE_PE", QStringLiteral("2")},
+                                  {"ETIQ_TIPO_PE", QStringLiteral("PDF")}});
+          else if (ConverterEtiquetaZPL(pQuery.Value(linha, "ID_PE").toInt(), pedido, etiqueta))
+            GravarColunasEPedido(FConnection, pQuery, linha,
+                                 {{"STATUS_ECOMMERCE_PE", QStringLiteral("2")}});
+        }
+      });
+}
 
 }  // namespace norvik
