@@ -3,9 +3,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "arquivos_etiqueta.h"
 #include "atendimento.h"
+#include "envio_shein.h"
 #include "envio_shopee.h"
+#include "envio_tiktok.h"
 #include "etiquetas_ml.h"
+#include "hospedagem_arquivos.h"
 #include "simulator.h"
 
 namespace norvik::sim {
@@ -76,9 +80,18 @@ std::vector<PedidoEstado> DemoFulfilmentOrders() {
   shopee.codigos_classificacao = {"SP-01", "CJ2", "R3"};
   shopee.transportadora = "Shopee Xpress";
   shopee.canal_logistico = 90006;
+  // Shein: its label printable and its package known; the label is on the file host.
+  PedidoEstado shein = Pedido("GSHDEMONF0903", "shein", "1");
+  shein.etiqueta_pronta = true;
+  shein.rastreio = "SHEINBR0903DEMO";
+  shein.enderecos_etiqueta = {HospedagemArquivos::Caminho("GSHDEMONF0903.pdf")};
+  // TikTok Shop: a package the marketplace's carrier collects at a drop-off point.
   PedidoEstado tiktok = Pedido("577099900000000904", "tiktok", "AWAITING_SHIPMENT");
   tiktok.pacote = "1153990000000904";
-  return {ml, shopee, Pedido("GSHDEMONF0903", "shein", "1"), tiktok};
+  tiktok.tipo_envio = "TIKTOK";
+  tiktok.entrega = "DROP_OFF";
+  tiktok.doc_url = HospedagemArquivos::Caminho("577099900000000904.pdf");
+  return {ml, shopee, shein, tiktok};
 }
 
 std::shared_ptr<PedidosEstado> AddDemoFulfilment(Simulator& sim) {
@@ -88,6 +101,12 @@ std::shared_ptr<PedidosEstado> AddDemoFulfilment(Simulator& sim) {
   sim.AddService("/", std::make_shared<EnvioShopeeService>(sim.Tokens(), pedidos));
   sim.AddService(std::string(EtiquetasMlService::kPath),
                  std::make_shared<EtiquetasMlService>(sim.Tokens(), pedidos));
+  sim.AddService("/", std::make_shared<EnvioTiktokService>(sim, pedidos));
+  sim.AddService("/", std::make_shared<EnvioSheinService>(sim, pedidos));
+  auto arquivos = std::make_shared<HospedagemArquivos>();
+  sim.AddService(std::string(HospedagemArquivos::kPrefixo), arquivos);
+  for (const std::string numero : {"577099900000000904", "GSHDEMONF0903"})
+    arquivos->Publicar(numero + ".pdf", EtiquetaPdf(numero));
   return pedidos;
 }
 

@@ -64,7 +64,7 @@ std::optional<Response> EnvioSheinService::Handle(const RecordedRequest& request
     falhou = falhou || !erro.empty();
     info.push_back(elemento);
   }
-  if (!falhou) pedidos_->Update(pedido->numero, [](PedidoEstado& p) { p.envio_agendado = true; });
+  if (!falhou) pedidos_->Update(pedido->numero, [](PedidoEstado& p) { p.agendado_shein = true; });
   return RespostaShein(200, "OK", info);
 }
 

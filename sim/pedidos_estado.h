@@ -71,7 +71,7 @@ struct PedidoEstado {
   // The packages a scheduling reply reports on (package number, its "errorMessage"; empty:
   // scheduled); none: the reply's "info" is empty.
   std::vector<std::pair<std::string, std::string>> pacotes_agendamento;
-  bool envio_agendado = false;                  // scheduled with no package failing
+  bool agendado_shein = false;                  // scheduled with no package failing
   std::vector<std::string> enderecos_etiqueta;  // "filePdfUrl" of each label ("/..." as doc_url)
   // -- end of Shein
 

@@ -1,11 +1,12 @@
-// The invoice upload over the demo database against the demo marketplaces: one fulfilment pass
-// uploads the filed NF-e of each marketplace's invoiced order byte for byte and records it; the
-// next pass uploads nothing again.
+// The fulfilment over the demo database against the demo marketplaces: one pass uploads the
+// filed NF-e of each marketplace's invoiced order byte for byte and records it, arranges its
+// shipment and stores its label; the next pass sends and fetches nothing again.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QRegularExpression>
 
+#include "arquivos_etiqueta.h"
 #include "conversao_demo.h"
 #include "demo_atendimento.h"
 
@@ -22,6 +23,31 @@ class NFeDemo : public test::ConversaoDemo {
       engine->FiltrarPedidos(pedidos, "Enviar Dados NFe");
       if (!pedidos.IsEmpty()) engine->EnviarNFeECommerce(pedidos);
     }
+  }
+  // The fulfilment worker's steps, in its order, for every demo profile.
+  void PassoAtendimento() {
+    const std::pair<const char*, TOperacao> passos[] = {
+        {"Enviar Dados NFe", TOperacao::EnviarNFe},
+        {"Gerar Rastreio", TOperacao::GerarRastreio},
+        {"Atualizar Rastreio", TOperacao::AtualizarRastreio},
+        {"Agendar Envio", TOperacao::AgendarEnvio}};
+    for (int perfil = 1; perfil <= 5; ++perfil) {
+      Perfil(perfil);
+      for (const auto& [acao, operacao] : passos) {
+        engine->FiltrarPedidos(pedidos, acao);
+        if (!pedidos.IsEmpty()) engine->Executar(operacao, pedidos);
+      }
+    }
+  }
+  // Requests to the shipment and label operations and to the file host.
+  size_t PedidosEnvio() {
+    size_t n = 0;
+    for (const auto& r : simulator->Requests())
+      if (r.path.ends_with("/agendar_envio") || r.path.ends_with("/etiqueta") ||
+          r.path.ends_with("/gerar_etiqueta") || r.path.find("/arquivos/") != std::string::npos ||
+          r.path.ends_with("/shipment_labels"))
+        ++n;
+    return n;
   }
   // Uploads the simulator took, whatever the marketplace.
   size_t Envios() {
@@ -78,6 +104,42 @@ TEST_F(NFeDemo, OnePassUploadsEachMarketplacesInvoiceByteForByteAndRecordsIt) {
 
   PassoEnviarNFe();  // nothing is left to send
   EXPECT_EQ(Envios(), demo.size());
+}
+
+TEST_F(NFeDemo, OnePassShipsEachMarketplacesOrderAndStoresItsLabelReadyToPrint) {
+  PassoAtendimento();
+  const QStringList entradas = Entradas();
+  // No error but Mercado Livre's "not sent yet" answers to the invoice check.
+  EXPECT_TRUE(entradas.filter(QRegularExpression("\\|E\\|(?!ERROR: 404 .*not found)")).isEmpty())
+      << entradas.join("\n").toStdString();
+
+  // Order, label state, kind, tracking number, marketplace status.
+  const QString sql =
+      "SELECT ETIQ_STATUS_PE || '|' || ETIQ_TIPO_PE || '|' || COALESCE(TRACKING_NUMBER_PE, '') || "
+      "'|' || STATUS_ECOMMERCE_PE FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = :N";
+  EXPECT_EQ(Texto(sql, {{":N", "2000009900000901"}}),
+            "printed|ZPL|MEL43879900901FMDOF01|ready_to_ship");
+  EXPECT_EQ(Texto(sql, {{":N", "261210DEMONF02"}}), "READY|ZPL|BR261210DEMO02|PROCESSED");
+  EXPECT_EQ(Texto(sql, {{":N", "GSHDEMONF0903"}}), "READY|PDF|SHEINBR0903DEMO|7");
+  EXPECT_EQ(Texto(sql, {{":N", "577099900000000904"}}).section('|', 0, 1), "READY|");
+  const auto conteudo = [&](const char* numero) {
+    QSqlQuery r = ExecSql(db_, "SELECT ETIQ_CONTEUDO_PE FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = :N",
+                          {{":N", QString(numero)}});
+    return r.next() ? r.value(0).toByteArray() : QByteArray();
+  };
+  // The PDFs as the file host served them, every byte.
+  for (const char* numero : {"GSHDEMONF0903", "577099900000000904"})
+    EXPECT_EQ(conteudo(numero), QByteArray::fromStdString(sim::EtiquetaPdf(numero))) << numero;
+  for (const char* numero : {"2000009900000901", "261210DEMONF02"})
+    EXPECT_TRUE(conteudo(numero).startsWith("^XA")) << numero;
+
+  // Labels ready to print: Shopee, Shein and TikTok Shop (Mercado Livre's is "printed").
+  EXPECT_EQ(engine->TotalizarPedidos(db_, 0, false).EtiqNaoImpressa, 3);
+
+  const size_t pedidosEnvio = PedidosEnvio();
+  PassoAtendimento();  // nothing is asked or fetched again
+  EXPECT_EQ(PedidosEnvio(), pedidosEnvio);
+  EXPECT_EQ(engine->TotalizarPedidos(db_, 0, false).EtiqNaoImpressa, 3);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(SheinEnvio, AnOrderIsScheduledOnlyWhenNoneOfItsPackagesFailed) {
     const bool agendado = QString(c.status) == "7";
     EXPECT_EQ(Coluna(c.numero, "STATUS_ECOMMERCE_PE"), c.status);
     EXPECT_EQ(q.Value(&c - casos, "STATUS_ECOMMERCE_PE").toString(), c.status);
-    EXPECT_EQ(mp->Get(c.numero)->envio_agendado, agendado);
+    EXPECT_EQ(mp->Get(c.numero)->agendado_shein, agendado);
     const QStringList entradas = Entries().filter(QString("4|Agendar Envio|") + c.numero + "|");
     EXPECT_EQ(entradas,
               agendado ? QStringList{QString("4|Agendar Envio|") + c.numero + "|I|Envio agendado"}

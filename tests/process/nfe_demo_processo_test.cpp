@@ -1,6 +1,7 @@
 // The built program on the demo database against the demo marketplaces over HTTPS: the
 // fulfilment worker's first pass uploads each marketplace's invoice as its filed bytes and
-// records it; its later passes upload nothing again.
+// records it, arranges the shipment and stores the label; its later passes upload and ask for
+// nothing again.
 #include <QFile>
 
 #include "demo_atendimento.h"
@@ -15,7 +16,7 @@ namespace {
 class NFeDemoProcesso : public test::PastaPrograma {};
 }  // namespace
 
-TEST_F(NFeDemoProcesso, TheFulfilmentWorkerUploadsTheDemosInvoicesOnce) {
+TEST_F(NFeDemoProcesso, TheFulfilmentWorkerUploadsTheDemosInvoicesAndStoresTheirLabelsOnce) {
   QFile::remove(dir.file("erp.fdb"));
   test::CopyDemoErpDatabase(dir.file("erp.fdb"));
   const sim::TestCertificates certs =
@@ -41,11 +42,14 @@ TEST_F(NFeDemoProcesso, TheFulfilmentWorkerUploadsTheDemosInvoicesOnce) {
   monitor.terminate();
   EXPECT_EQ(WaitForExit(), 0);
 
-  size_t envios = 0;
-  for (const auto& r : marketplaces.Requests())
+  size_t envios = 0, agendamentos = 0;
+  for (const auto& r : marketplaces.Requests()) {
     if (r.method == "POST" &&
         (r.path.ends_with("/notafiscal/upload") || r.path.ends_with("/fiscal_documents")))
       ++envios;
+    if (r.path.ends_with("/pedido/agendar_envio")) ++agendamentos;
+  }
+  EXPECT_EQ(agendamentos, 3u);  // Shopee and TikTok Shop ship, Shein schedules; once each
   const auto demo = sim::DemoFulfilmentOrders();
   const QString pasta = ErpValue("SELECT EMISNOTA_DIR_NFE_FI FROM FILIAL WHERE COD_FI = 1");
   EXPECT_EQ(envios, demo.size());  // once each, whatever the passes
@@ -66,5 +70,10 @@ TEST_F(NFeDemoProcesso, TheFulfilmentWorkerUploadsTheDemosInvoicesOnce) {
                        "NUM_PEDIDO_PE = '" +
                        QString::fromStdString(p.numero) + "'"),
               "S|" + chave);
+    EXPECT_NE(ErpValue("SELECT OCTET_LENGTH(ETIQ_CONTEUDO_PE) FROM E_PEDIDOS WHERE "
+                       "NUM_PEDIDO_PE = '" +
+                       QString::fromStdString(p.numero) + "'")
+                  .toInt(),
+              0);  // its label stored
   }
 }
