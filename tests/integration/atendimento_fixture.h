@@ -10,6 +10,7 @@
 
 #include "atendimento.h"
 #include "common/dataset.h"
+#include "integration/etiquetas/arquivos_etiqueta.h"
 #include "pedidos_estado.h"
 #include "support/simulated_engine.h"
 
@@ -103,6 +104,42 @@ class Atendimento : public SimulatedEngine {
       f.write(xml);
     }
     return xml;
+  }
+
+  // The invoice of the staged order id with the key, one line per item
+  // sku + i + " - Item " + i; the items a converted label lists.
+  void NotaComItens(int id, const QString& chave, int itens, const QString& sku = "SKU-") {
+    ExecSql(db, "UPDATE E_PEDIDOS SET CHAVE_NFE_PE = :C WHERE ID_PE = :ID",
+            {{":C", chave}, {":ID", id}});
+    const QString docto = QString::number(5000 + id);
+    InsertRow("NOTASAI", {{"DOCTO_NS", docto},
+                          {"SERIE_NS", "1"},
+                          {"FILIAL_NS", 1},
+                          {"TPNOTA_NS", "V"},
+                          {"CHAVE_NFE_NS", chave}});
+    for (int i = 1; i <= itens; ++i) {
+      InsertRow("PROD_ITEM_ESTOQUE",
+                {{"ID_PI", id * 100 + i}, {"CODIGO_PI", sku + QString::number(i)}});
+      InsertRow("ITENSNS", {{"FILIAL_SA", 1},
+                            {"DOCTO_SA", docto},
+                            {"SERIE_SA", "1"},
+                            {"QTDE_SA", 1},
+                            {"DESC_SA", "Item " + QString::number(i)},
+                            {"ID_PROD_ITEM_ESTOQUE_SA", id * 100 + i}});
+    }
+  }
+
+  // The label converter beside the program: the project's own, or a script
+  // standing in for it.
+  void Conversor(const QByteArray& script = {}) {
+    QFile::remove(ProgramaConversorZPL());
+    if (script.isEmpty()) {
+      ASSERT_TRUE(QFile::copy(PDF2ZPL_PROGRAM, ProgramaConversorZPL()));
+      return;
+    }
+    dir.write("pdf2zpl", "#!/bin/sh\n" + script);
+    QFile(ProgramaConversorZPL())
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 
   void SepararXmlPorFilial(const QString& valor) {

@@ -1,7 +1,6 @@
 #pragma once
 // Shipments and labels of TikTok Shop and Shein: their gateway services and a
-// file host serving the label addresses, over the fulfilment fixture; the
-// invoice items a converted label lists.
+// file host serving the label addresses, over the fulfilment fixture.
 
 #include <QFile>
 #include <tuple>
@@ -11,7 +10,6 @@
 #include "envio_shein.h"
 #include "envio_tiktok.h"
 #include "hospedagem_arquivos.h"
-#include "integration/etiquetas/arquivos_etiqueta.h"
 
 namespace norvik::test {
 
@@ -51,41 +49,6 @@ class EnvioEtiquetas : public Atendimento {
     if (!r.next()) return {};
     return {r.value(0).toByteArray(), r.value(1).toString().trimmed(),
             r.value(2).toString().trimmed()};
-  }
-
-  // The invoice of the staged order id with the key, one line per item
-  // "SKU-i - Item i".
-  void NotaComItens(int id, const QString& chave, int itens) {
-    ExecSql(db, "UPDATE E_PEDIDOS SET CHAVE_NFE_PE = :C WHERE ID_PE = :ID",
-            {{":C", chave}, {":ID", id}});
-    const QString docto = QString::number(5000 + id);
-    InsertRow("NOTASAI", {{"DOCTO_NS", docto},
-                          {"SERIE_NS", "1"},
-                          {"FILIAL_NS", 1},
-                          {"TPNOTA_NS", "V"},
-                          {"CHAVE_NFE_NS", chave}});
-    for (int i = 1; i <= itens; ++i) {
-      InsertRow("PROD_ITEM_ESTOQUE",
-                {{"ID_PI", id * 100 + i}, {"CODIGO_PI", "SKU-" + QString::number(i)}});
-      InsertRow("ITENSNS", {{"FILIAL_SA", 1},
-                            {"DOCTO_SA", docto},
-                            {"SERIE_SA", "1"},
-                            {"QTDE_SA", 1},
-                            {"DESC_SA", "Item " + QString::number(i)},
-                            {"ID_PROD_ITEM_ESTOQUE_SA", id * 100 + i}});
-    }
-  }
-
-  // The converter: the project's own, or a script standing in for it.
-  void Conversor(const QByteArray& script = {}) {
-    QFile::remove(ProgramaConversorZPL());
-    if (script.isEmpty()) {
-      ASSERT_TRUE(QFile::copy(PDF2ZPL_PROGRAM, ProgramaConversorZPL()));
-      return;
-    }
-    dir.write("pdf2zpl", "#!/bin/sh\n" + script);
-    QFile(ProgramaConversorZPL())
-        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 
   // The bodies POSTed to the gateway operation.

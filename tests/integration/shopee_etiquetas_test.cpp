@@ -19,26 +19,6 @@ constexpr const char* kEtiqueta = "/zivazivu/index.php/pedido/etiqueta";
 
 class EtiquetasShopee : public test::EnvioShopee {
  protected:
-  // The order's invoice with n distinct items.
-  void Itens(int id, const QString& chave, int n) {
-    const QString docto = QString::number(500 + id);
-    InsertRow("NOTASAI", {{"DOCTO_NS", docto},
-                          {"SERIE_NS", "1"},
-                          {"FILIAL_NS", 1},
-                          {"TPNOTA_NS", "V"},
-                          {"CHAVE_NFE_NS", chave}});
-    for (int i = 1; i <= n; ++i) {
-      const int produto = id * 100 + i;
-      InsertRow("PROD_ITEM_ESTOQUE",
-                {{"ID_PI", produto}, {"CODIGO_PI", QString("SKU-%1-%2").arg(id).arg(i)}});
-      InsertRow("ITENSNS", {{"FILIAL_SA", 1},
-                            {"DOCTO_SA", docto},
-                            {"SERIE_SA", "1"},
-                            {"QTDE_SA", 1},
-                            {"DESC_SA", "Item " + QString::number(i)},
-                            {"ID_PROD_ITEM_ESTOQUE_SA", produto}});
-    }
-  }
   bool Salva(const QString& numero) {
     return Entries().contains("3|Atualizar Rastreio|" + numero + "|I|Etiqueta salva");
   }
@@ -216,7 +196,7 @@ TEST_F(EtiquetasShopee, TheThermalLabelIsTheLastLabelEntryReadInMemory) {
 
 TEST_F(EtiquetasShopee, PdfItensAsksForThePdfAndStoresItWithTheItemsUpToFive) {
   TipoEtiqueta("PDF_ITENS");
-  ASSERT_TRUE(QFile::copy(PDF2ZPL_PROGRAM, ProgramaConversorZPL()));
+  Conversor();
   const struct {
     int itens;
     const char* tipo;
@@ -231,7 +211,7 @@ TEST_F(EtiquetasShopee, PdfItensAsksForThePdfAndStoresItWithTheItemsUpToFive) {
                   e.chave_aceita = chave.toStdString();
                 },
                 {{"CHAVE_NFE_PE", chave}});
-    Itens(id, chave, c.itens);
+    NotaComItens(id, chave, c.itens, QString("SKU-%1-").arg(id));
   }
   AtualizarRastreio();
   for (const auto& corpo : Corpos("pedido/gerar_etiqueta"))
