@@ -3,6 +3,7 @@
 // 30 (Shopee, Shein, TikTok Shop), with the totals refreshed after each
 // batch.
 #include "integration/integracao.h"
+#include "integration/marketplace.h"
 
 namespace norvik {
 
@@ -33,35 +34,20 @@ void TIntegracao::GravarPedidosECommerce(TDataSet& pQuery) {
               "NUM_PEDVENDA_PE is null",
               {{":PERFIL", FPerfilIntegracao}});
   AddLogThread("Gravar Pedidos ECommerce " + QString::number(pQuery.RecordCount()));
+  TMarketplace& marketplace = Marketplace();
   QStringList numeros;
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
-    switch (FIntegrador) {
-      case itSkyHub:
-        GravarPedidoSkyHub(pQuery, linha);
-        break;
-      case itMercadoLivre:
-        GravarPedidoML(pQuery, linha);
-        break;
-      case itShopee:
-      case itShein:
-      case itTiktok:
-        numeros << pQuery.Value(linha, "NUM_PEDIDO_PE").toString();
-        break;
-      default:
-        break;
-    }
+    if (marketplace.ConverteEmLotes())
+      numeros << pQuery.Value(linha, "NUM_PEDIDO_PE").toString();
+    else
+      marketplace.GravarPedido(pQuery, linha);
   }
   // Pending counters already notified in this call; a batch notifies again
   // only when one of them changed.
   int naoFaturados = 0, importadosErro = 0, etiqNaoImpressa = 0;
   for (int inicio = 0; inicio < numeros.size(); inicio += kLotePedidos) {
     const QString lote = numeros.mid(inicio, kLotePedidos).join(',');
-    if (FIntegrador == itShopee)
-      GravarPedidoShopee(pQuery, lote);
-    else if (FIntegrador == itShein)
-      GravarPedidoShein(pQuery, lote);
-    else
-      GravarPedidoTiktok(pQuery, lote);
+    marketplace.GravarLote(pQuery, lote);
     const TTotaisPedidos totais = TotalizarPedidos(FConnection, FPerfilIntegracao, false);
     const auto mudou = [](int valor, int lembrado) { return valor > 0 && valor != lembrado; };
     if (mudou(totais.QtdeNaoFaturados, naoFaturados) ||
@@ -74,6 +60,5 @@ void TIntegracao::GravarPedidosECommerce(TDataSet& pQuery) {
     }
   }
 }
-
 
 }  // namespace norvik

@@ -42,7 +42,7 @@ void MarcarResultadoPedido(const QSqlDatabase& pConexao, int pIdEPedido, const Q
   tx.Commit();
 }
 
-TConversao ConverterPedidoMarketplace(TIntegracao& pEngine, const QString& pOperacao,
+TConversao ConverterPedidoMarketplace(TIntegracao& pEngine, TOperacaoLog pOperacao,
                                       const TCabecalhoPedidoVenda& pCabecalho,
                                       const std::vector<TItemPedidoVenda>& pItens,
                                       const TClientePedido& pCliente) {
@@ -59,7 +59,8 @@ TConversao ConverterPedidoMarketplace(TIntegracao& pEngine, const QString& pOper
                                 });
     r.Resultado = TResultadoConversao::Convertido;
     pEngine.AddLogThread("PedVenda Gerado: " + r.Gravado.NumPedido);
-    pEngine.AddLog(pOperacao, numero, "I", "Pedido Gerado: " + r.Gravado.NumPedido);
+    pEngine.AddLog(pOperacao, numero, TTipoLog::Informacao,
+                   "Pedido Gerado: " + r.Gravado.NumPedido);
   } catch (const TJaImportado& ja) {
     pEngine.LogErro(pOperacao, numero,
                     "Pedido " + numero + " já importado. Vinculado ao Pedido: " + ja.Pedido);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "erp/pedido_venda.h"
+#include "log/operacoes.h"
 
 namespace norvik {
 
@@ -30,7 +31,7 @@ struct TConversao {
 // checking that no earlier sales order of the profile holds the same
 // marketplace order. Logs each outcome under pOperacao; raises nothing but
 // a failure to record "SKUINV" or the link of an already imported order.
-TConversao ConverterPedidoMarketplace(TIntegracao& pEngine, const QString& pOperacao,
+TConversao ConverterPedidoMarketplace(TIntegracao& pEngine, TOperacaoLog pOperacao,
                                       const TCabecalhoPedidoVenda& pCabecalho,
                                       const std::vector<TItemPedidoVenda>& pItens,
                                       const TClientePedido& pCliente);

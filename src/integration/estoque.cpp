@@ -10,7 +10,7 @@
 #include "erp/estoque_sql.h"
 #include "erp/log_estoque.h"
 #include "integration/gateway/envelope.h"
-#include "integration/integracao.h"
+#include "integration/gateway/marketplace_gateway.h"
 
 namespace norvik {
 
@@ -42,7 +42,8 @@ TListaEstoqueVariacoes TIntegracao::EstoquesVariacoes(
       AddLogThread(pRotuloSaldo + QString::number(qtde));
       estoques.push_back({variacao.IdECommerce, variacao.IdProdItemEstoque, qtde});
     } catch (const Erro& e) {
-      LogErro("Atualizar Estoque", vProd.IdECommerce + " / " + variacao.IdECommerce, MessageOf(e));
+      LogErro(TOperacaoLog::AtualizarEstoque, vProd.IdECommerce + " / " + variacao.IdECommerce,
+              MessageOf(e));
     }
   }
   return estoques;
@@ -61,27 +62,28 @@ void TIntegracao::BlocoVariacaoSemId(const TRegProd& vProd, const TRegVariacoes&
                        "Erro       : IDEcommerce da Variação não encontrado."});
 }
 
-bool TIntegracao::IniciarPublicacao(const QString& pCabecalho, QString (TIntegracao::*pToken)()) {
+bool TIntegracao::IniciarPublicacao(const QString& pCabecalho) {
   AddLogThread(pCabecalho);
   try {
-    (this->*pToken)();
+    Marketplace().Token();
     return true;
   } catch (const Erro&) {
     return false;
   }
 }
 
-std::optional<TIntegracao::TRespostaEstoque> TIntegracao::PostarEstoque(
+std::optional<TMarketplaceGateway::TRespostaEstoque> TMarketplaceGateway::PostarEstoque(
     QByteArray pCorpo, const QString& pMarketplace, const QString& pIdentificador) {
   TRespostaEstoque resposta;
   try {
-    resposta.Resp = HttpRequestAPI(THttpRequestMethod::hmPost,
-                                   getURLParamsAPI("produto/atualizar_estoque"), pCorpo);
+    resposta.Resp = e_.HttpRequestAPI(THttpRequestMethod::hmPost,
+                                      e_.getURLParamsAPI("produto/atualizar_estoque"), pCorpo);
   } catch (const std::exception& e) {
-    LogErro("Atualizar Estoque", pIdentificador, "Falha ao enviar o estoque: " + MessageOf(e));
+    e_.LogErro(TOperacaoLog::AtualizarEstoque, pIdentificador,
+               "Falha ao enviar o estoque: " + MessageOf(e));
     return std::nullopt;
   }
-  auto json = RespostaEstoque(resposta.Resp, pMarketplace, pIdentificador);
+  auto json = e_.RespostaEstoque(resposta.Resp, pMarketplace, pIdentificador);
   if (!json) return std::nullopt;
   resposta.Json = std::move(*json);
   return resposta;
@@ -96,7 +98,7 @@ std::optional<ordered_json> TIntegracao::RespostaEstoque(const THttpResp& resp,
   } catch (const Erro&) {
   }
   if (resposta.is_object()) return resposta;
-  LogErro("Atualizar Estoque", pIdentificador,
+  LogErro(TOperacaoLog::AtualizarEstoque, pIdentificador,
           QStringLiteral("Resposta inválida %1 (HTTP %2): %3")
               .arg(pMarketplace)
               .arg(resp.StatusCode)
@@ -104,8 +106,8 @@ std::optional<ordered_json> TIntegracao::RespostaEstoque(const THttpResp& resp,
   return std::nullopt;
 }
 
-bool TIntegracao::EstoqueAceito(int pIntegrador, const TRespostaEstoque& pResposta,
-                                const TRegProd& vProd) {
+bool TMarketplaceGateway::EstoqueAceito(int pIntegrador, const TRespostaEstoque& pResposta,
+                                        const TRegProd& vProd) {
   const THttpResp& resp = pResposta.Resp;
   const TEnvelope envelope = LerEnvelope(pIntegrador, pResposta.Json);
   if (envelope.Aceito && resp.StatusCode < 400) return true;
@@ -116,14 +118,15 @@ bool TIntegracao::EstoqueAceito(int pIntegrador, const TRespostaEstoque& pRespos
                                                              : QStringLiteral("TikTok Shop"))
                                  .arg(resp.StatusCode)
                                  .arg(resp.RespStr.left(200));
-  AddLogThread("");
-  AddLogThread("Atualização de Estoque");
-  AddLogThread("Produto    : " + vProd.SKU);
-  AddLogThread("Resposta   : ");
-  AddLogThread("Cód. Status: ");
-  AddLogThread("Cód. Erro  : ");
-  AddLogThread("Erro       : " + erro);
-  AddLog("Atualizar Estoque", vProd.CodProduto + " / " + vProd.CodPadronizacao, "E", erro);
+  e_.AddLogThread("");
+  e_.AddLogThread("Atualização de Estoque");
+  e_.AddLogThread("Produto    : " + vProd.SKU);
+  e_.AddLogThread("Resposta   : ");
+  e_.AddLogThread("Cód. Status: ");
+  e_.AddLogThread("Cód. Erro  : ");
+  e_.AddLogThread("Erro       : " + erro);
+  e_.AddLog(TOperacaoLog::AtualizarEstoque, vProd.CodProduto + " / " + vProd.CodPadronizacao,
+            TTipoLog::Erro, erro);
   return false;
 }
 
@@ -181,16 +184,14 @@ void TIntegracao::PreencheListaAtualizar(const QSqlDatabase& pConexao,
 }
 
 TIntegracao::TTokensPerfil TIntegracao::TokensPerfil() const {
-  return {FAccessToken, FAccessTokenNorvik, FExpiresAccessTokenNorvik, FExpiresTokenShopee,
-          FExpiresTokenML};
+  return {FAccessToken, FAccessTokenNorvik, FExpiresAccessTokenNorvik, FExpiresTokenMarketplace};
 }
 
 void TIntegracao::RestaurarTokens(const TTokensPerfil& pTokens) {
   FAccessToken = pTokens.AccessToken;
   FAccessTokenNorvik = pTokens.AccessTokenNorvik;
   FExpiresAccessTokenNorvik = pTokens.ExpiresNorvik;
-  FExpiresTokenShopee = pTokens.ExpiresShopee;
-  FExpiresTokenML = pTokens.ExpiresML;
+  FExpiresTokenMarketplace = pTokens.ExpiresMarketplace;
 }
 
 void TIntegracao::AtualizarEstoqueGrupo(const QStringList& pVariacoes, const QString& pOrigem) {

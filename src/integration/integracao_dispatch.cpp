@@ -1,8 +1,9 @@
-// The engine's marketplace operations, one dispatcher per operation that
-// switches on the integrator. Each marketplace's members are added with the
-// operation family they belong to; an integrator without one does nothing.
+// The engine's entry points, each dispatched to the marketplace of the
+// selected profile (marketplace.h); an operation a marketplace lacks does
+// nothing.
 #include "common/error.h"
 #include "integration/integracao.h"
+#include "integration/marketplace.h"
 
 namespace norvik {
 
@@ -46,114 +47,39 @@ void TIntegracao::Executar(TOperacao operacao, TDataSet& pQuery) {
 }
 
 void TIntegracao::ImportarPedidosECommerce(TDataSet& pQuery) {
-  QString prefixo;
+  TMarketplace& marketplace = Marketplace();
   try {
-    switch (FIntegrador) {
-      case itSkyHub:
-        prefixo = "Erro no GetTokenSkyHub: ";
-        ImportarPedidosSkyHub(pQuery);
-        break;
-      case itMercadoLivre:
-        prefixo = "Erro no GetTokenML: ";
-        getTokenML();
-        ImportarPedidosML(pQuery);
-        break;
-      case itShopee:
-        prefixo = "Erro no GetTokenShopee: ";
-        getTokenShopee();
-        ImportarPedidosShopee(pQuery);
-        break;
-      case itShein:
-        prefixo = "Erro no GetTokenShein: ";
-        getTokenShein();
-        ImportarPedidosShein(pQuery);
-        break;
-      case itTiktok:
-        prefixo = "Erro no GetTokenTiktok: ";
-        getTokenTiktok();
-        ImportarPedidosTiktok(pQuery);
-        break;
-      default:
-        break;
-    }
+    marketplace.Token();
+    marketplace.ImportarPedidos(pQuery);
   } catch (const std::exception& e) {
-    LogErro("Importar Pedido", "", prefixo + MessageOf(e));
+    LogErro(TOperacaoLog::ImportarPedido, "",
+            "Erro no GetToken" + marketplace.NomeToken() + ": " + MessageOf(e));
   }
 }
 
 void TIntegracao::AtualizarEstoqueECommerce(const QSqlDatabase& pConexao, const TRegProd& vProd,
                                             int pIdLog) {
-  switch (FIntegrador) {
-    case itMercadoLivre:
-      return AtualizarEstoqueML(pConexao, vProd, pIdLog);
-    case itShopee:
-      return AtualizarEstoqueShopee(pConexao, vProd, pIdLog);
-    case itShein:
-      return AtualizarEstoqueShein(pConexao, vProd, pIdLog);
-    case itTiktok:
-      return AtualizarEstoqueTiktok(pConexao, vProd, pIdLog);
-    default:
-      break;  // SkyHub receives no stock
-  }
+  Marketplace().AtualizarEstoque(pConexao, vProd, pIdLog);
 }
+
 void TIntegracao::EnviarNFeECommerce(TDataSet& pQuery) {
-  switch (FIntegrador) {
-    case itMercadoLivre:
-      return EnviarNFeML(pQuery);
-    case itShopee:
-      return EnviarNFeShopee(pQuery);
-    case itShein:
-      return EnviarNFeShein(pQuery);
-    case itTiktok:
-      return EnviarNFeTiktok(pQuery);
-    default:
-      break;  // SkyHub sends no invoice
-  }
+  Marketplace().EnviarNFe(pQuery);
 }
+
 void TIntegracao::GerarRastreioECommerce(TDataSet& pQuery) {
-  switch (FIntegrador) {
-    case itShopee:
-      return GerarRastreioShopee(pQuery);
-    case itTiktok:
-      return GerarRastreioTiktok(pQuery);
-    default:
-      break;  // the others ask for no tracking number
-  }
+  Marketplace().GerarRastreio(pQuery);
 }
 
 void TIntegracao::AtualizarRastreioECommerce(TDataSet& pQuery) {
-  switch (FIntegrador) {
-    case itMercadoLivre:
-      // Every order of the selection, each under its own guard: one stuck
-      // shipment must not hold the others back.
-      for (int linha = 0; linha < pQuery.RecordCount(); ++linha) AtualizarRastreioML(pQuery, linha);
-      return;
-    case itShopee:
-      return AtualizarRastreioShopee(pQuery);
-    case itShein:
-      return AtualizarRastreioShein(pQuery);
-    case itTiktok:
-      return AtualizarRastreioTiktok(pQuery);
-    default:
-      break;  // SkyHub ships on its own
-  }
+  Marketplace().AtualizarRastreio(pQuery);
 }
 
 void TIntegracao::AgendarEnvioEcommerce(TDataSet& pQuery) {
-  if (FIntegrador == itShein) AgendarEnvioShein(pQuery);
+  Marketplace().AgendarEnvio(pQuery);
 }
 
 void TIntegracao::AtualizarDevolucoesECommerce(TDataSet& pQuery) {
-  switch (FIntegrador) {
-    case itShopee:
-      return AtualizarDevolucoesShopee(pQuery);
-    case itShein:
-      return AtualizarDevolucoesShein(pQuery);
-    case itTiktok:
-      return AtualizarDevolucoesTiktok(pQuery);
-    default:
-      break;  // SkyHub and Mercado Livre returns are not queried
-  }
+  Marketplace().AtualizarDevolucoes(pQuery);
 }
 
 }  // namespace norvik

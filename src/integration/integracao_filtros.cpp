@@ -37,7 +37,7 @@ void GravarCopiaSQL(const QString& texto) {
 }
 }  // namespace
 
-QStringList TIntegracao::SQLPedidos(const QString& pOperacao) const {
+QStringList TIntegracao::SQLPedidos(TPasso pPasso) const {
   QStringList sql{
       "SELECT FIRST " + QString::number(FLimitePedidosConsultas) +
           " E.*, (SELECT * FROM SITUACAO_PEDIDO_DESC( (SELECT * FROM "
@@ -50,55 +50,72 @@ QStringList TIntegracao::SQLPedidos(const QString& pOperacao) const {
       "where ID_PERFIL_INTEGRACAO_PE = " +
           QString::number(FPerfilIntegracao)};
   const bool shein = FIntegrador == itShein;
-  if (pOperacao == "Enviar Dados NFe") {
-    sql << kEC << " AND (COALESCE(NF_ENVIADA_PE,'N') = 'N') ";
-    if (shein)
-      sql << kShein1;
-    else if (FIntegrador == itMercadoLivre)
-      sql << " AND (COALESCE(UPPER(STATUS_ECOMMERCE_PE), '') NOT IN ('CANCELLED', 'INVALID')) ";
-    else
-      sql << kAberto4;
-    sql << kItens;
-  } else if (pOperacao == "Gerar Rastreio") {
-    sql << " AND (COALESCE(ETIQ_STATUS_PE,'NEW') IN ('NEW','FAILED') )" << kEC
-        << " AND ( ((TRACKING_NUMBER_PE = '') OR (TRACKING_NUMBER_PE IS NULL)) OR "
-           "((TRACKING_NUMBER_PE <> '') AND (PRIM_COD_CLASS_DEST_PE = 'SELLER')) OR    "
-           "(COALESCE(ETIQ_STATUS_PE,'NEW') = 'FAILED') ) ";
-    if (!shein) sql << kAberto4;
-    sql << kItens;
-  } else if (pOperacao == "Atualizar Rastreio") {
-    if (FIntegrador == itMercadoLivre)
-      sql << " AND ( ((E.ETIQ_STATUS_PE <> 'shipped' ) AND (E.ETIQ_STATUS_PE <> 'printed' )) AND "
-             "(COALESCE(ETIQ_CONTEUDO_PE,'') = '') ) ";
-    else
-      sql << " AND ( (COALESCE(ETIQ_STATUS_PE,'NEW') <> 'CANT_PRINT') AND "
-             "((COALESCE(ETIQ_STATUS_PE,'NEW') <> 'READY') OR ((COALESCE(ETIQ_STATUS_PE,'NEW') = "
-             "'READY') AND (COALESCE(OCTET_LENGTH(ETIQ_CONTEUDO_PE),0) = 0) ))) ";
-    sql << kEC << (shein ? kShein1 : kAberto6)
-        << " AND (CAST(E.DATA_SINC_PE AS DATE) > DATEADD(-35 DAY TO CURRENT_DATE)) " << kItens;
-  } else if (pOperacao == "Salvar Etiquetas") {
-    sql << kPronta;
-    if (!shein) sql << kAberto4;
-    sql << kItens;
-  } else if (pOperacao == "Atualizar Dados Cliente") {
-    sql << " AND COD_CLI_PE > 0 ";
-  } else if (pOperacao == "Agendar Envio") {
-    sql << kPronta;
-    if (shein) sql << kShein2;
-    sql << kItens;
+  switch (pPasso) {
+    case TPasso::EnviarDadosNFe:
+      sql << kEC << " AND (COALESCE(NF_ENVIADA_PE,'N') = 'N') ";
+      if (shein)
+        sql << kShein1;
+      else if (FIntegrador == itMercadoLivre)
+        sql << " AND (COALESCE(UPPER(STATUS_ECOMMERCE_PE), '') NOT IN ('CANCELLED', 'INVALID')) ";
+      else
+        sql << kAberto4;
+      sql << kItens;
+      break;
+    case TPasso::GerarRastreio:
+      sql << " AND (COALESCE(ETIQ_STATUS_PE,'NEW') IN ('NEW','FAILED') )" << kEC
+          << " AND ( ((TRACKING_NUMBER_PE = '') OR (TRACKING_NUMBER_PE IS NULL)) OR "
+             "((TRACKING_NUMBER_PE <> '') AND (PRIM_COD_CLASS_DEST_PE = 'SELLER')) OR    "
+             "(COALESCE(ETIQ_STATUS_PE,'NEW') = 'FAILED') ) ";
+      if (!shein) sql << kAberto4;
+      sql << kItens;
+      break;
+    case TPasso::AtualizarRastreio:
+      if (FIntegrador == itMercadoLivre)
+        sql << " AND ( ((E.ETIQ_STATUS_PE <> 'shipped' ) AND (E.ETIQ_STATUS_PE <> 'printed' )) "
+               "AND (COALESCE(ETIQ_CONTEUDO_PE,'') = '') ) ";
+      else
+        sql << " AND ( (COALESCE(ETIQ_STATUS_PE,'NEW') <> 'CANT_PRINT') AND "
+               "((COALESCE(ETIQ_STATUS_PE,'NEW') <> 'READY') OR ((COALESCE(ETIQ_STATUS_PE,'NEW') "
+               "= 'READY') AND (COALESCE(OCTET_LENGTH(ETIQ_CONTEUDO_PE),0) = 0) ))) ";
+      sql << kEC << (shein ? kShein1 : kAberto6)
+          << " AND (CAST(E.DATA_SINC_PE AS DATE) > DATEADD(-35 DAY TO CURRENT_DATE)) " << kItens;
+      break;
+    case TPasso::SalvarEtiquetas:
+      sql << kPronta;
+      if (!shein) sql << kAberto4;
+      sql << kItens;
+      break;
+    case TPasso::AtualizarDadosCliente:
+      sql << " AND COD_CLI_PE > 0 ";
+      break;
+    case TPasso::AgendarEnvio:
+      sql << kPronta;
+      if (shein) sql << kShein2;
+      sql << kItens;
+      break;
+    case TPasso::FiltrarPedidos:
+      break;
   }
   return sql;
 }
 
-void TIntegracao::FiltrarPedidos(TDataSet& pQuery, const QString& pAcao) {
+void TIntegracao::FiltrarPedidos(TDataSet& pQuery, TPasso pPasso) {
   pQuery.Close();
-  QStringList sql = SQLPedidos(pAcao);
-  if (pAcao == "Filtrar Pedidos")
-    sql << " AND (COALESCE(NUM_PEDVENDA_PE, '') = '') ";
-  else if (pAcao == "Gerar Rastreio" || pAcao == "Atualizar Rastreio")
-    sql << " AND ((NF_ENVIADA_PE = 'S') OR (COALESCE(P.ENVIAR_NFE_PI, 'S') = 'N')) ";
-  else if (pAcao == "Enviar Dados NFe")
-    sql << " AND (NF_AUTORIZADA_ENVIO_PE = 'S') ";
+  QStringList sql = SQLPedidos(pPasso);
+  switch (pPasso) {
+    case TPasso::FiltrarPedidos:
+      sql << " AND (COALESCE(NUM_PEDVENDA_PE, '') = '') ";
+      break;
+    case TPasso::GerarRastreio:
+    case TPasso::AtualizarRastreio:
+      sql << " AND ((NF_ENVIADA_PE = 'S') OR (COALESCE(P.ENVIAR_NFE_PI, 'S') = 'N')) ";
+      break;
+    case TPasso::EnviarDadosNFe:
+      sql << " AND (NF_AUTORIZADA_ENVIO_PE = 'S') ";
+      break;
+    default:
+      break;
+  }
   pQuery.Open(FConnection, sql.join('\n'));
 }
 

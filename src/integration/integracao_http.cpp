@@ -1,6 +1,6 @@
-// The three request operations of the engine (gateway, Mercado Livre,
-// SkyHub) and the URLs they are given, each sent through the rate-limit
-// wait of limite_requisicoes.h.
+// The gateway requests of the engine and the URLs they are given, and the
+// reading of a Mercado Livre or SkyHub reply; every request goes through the
+// rate-limit wait of limite_requisicoes.h.
 #include <QUrl>
 #include <algorithm>
 
@@ -9,12 +9,13 @@
 #include "integration/gateway_settings.h"
 #include "integration/integracao.h"
 #include "integration/limite_requisicoes.h"
+#include "integration/marketplace.h"
 #include "platform/codepage.h"
 
 namespace norvik {
-namespace {
-QString MethodName(THttpRequestMethod method) {
-  switch (method) {
+
+QString NomeMetodo(THttpRequestMethod metodo) {
+  switch (metodo) {
     case THttpRequestMethod::hmGet:
       return QStringLiteral("GET");
     case THttpRequestMethod::hmPost:
@@ -27,11 +28,9 @@ QString MethodName(THttpRequestMethod method) {
   return QStringLiteral("GET");
 }
 
-bool CarriesBody(THttpRequestMethod method) {
-  return method == THttpRequestMethod::hmPost || method == THttpRequestMethod::hmPut;
+bool LevaCorpo(THttpRequestMethod metodo) {
+  return metodo == THttpRequestMethod::hmPost || metodo == THttpRequestMethod::hmPut;
 }
-
-}  // namespace
 
 THttpResp TIntegracao::LerRespostaDireta(THttpRequestMethod HttpMethod, const HttpResult& result,
                                          QByteArray& StreamReq,
@@ -46,10 +45,10 @@ THttpResp TIntegracao::LerRespostaDireta(THttpRequestMethod HttpMethod, const Ht
     if (erroNaResposta(result.status)) resp.RespStr = erro;
     if (erroNoLog(result.status)) {
       AddLogThread(erro);
-      AddLog("HTTP Request", "", "E", erro);
+      AddLog(TOperacaoLog::HttpRequest, "", TTipoLog::Erro, erro);
     }
-    if (!CarriesBody(HttpMethod)) StreamReq.clear();
-  } else if (CarriesBody(HttpMethod)) {
+    if (!LevaCorpo(HttpMethod)) StreamReq.clear();
+  } else if (LevaCorpo(HttpMethod)) {
     resp.RespStr = texto;
   } else {
     StreamReq = texto.toUtf8();
@@ -62,15 +61,7 @@ QString TIntegracao::getURLParamsAPI(const QString& pPath) const {
 }
 
 QString TIntegracao::getEndPoint() {
-  switch (FIntegrador) {
-    case itSkyHub:
-      return SkyHubApiBase();
-    case itMercadoLivre:
-      BuscarVariaveisML();
-      return MercadoLivreApiBase();
-    default:
-      return {};
-  }
+  return Marketplace().EndPoint();
 }
 
 namespace {
@@ -78,7 +69,7 @@ namespace {
 HttpRequest RequisicaoGateway(THttpRequestMethod HttpMethod, const QString& URI,
                               const QString& token, const QByteArray& StreamReq) {
   HttpRequest request;
-  request.method = MethodName(HttpMethod);
+  request.method = NomeMetodo(HttpMethod);
   request.url = URI;
   request.userAgent = "Mozilla/3.0 (compatible; Indy Library)";
   request.tls12Minimum = true;
@@ -86,7 +77,7 @@ HttpRequest RequisicaoGateway(THttpRequestMethod HttpMethod, const QString& URI,
   request.headers << qMakePair(QByteArray("Authorization"), ("Bearer " + token).toUtf8());
   if (StreamReq.contains("<?xml"))
     request.headers << qMakePair(QByteArray("Content-Type"), QByteArray("application/xml"));
-  if (CarriesBody(HttpMethod)) request.body = StreamReq;
+  if (LevaCorpo(HttpMethod)) request.body = StreamReq;
   return request;
 }
 }  // namespace
@@ -103,55 +94,11 @@ THttpResp TIntegracao::HttpRequestAPI(THttpRequestMethod HttpMethod, const QStri
   const HttpResult result = EnviarComLimite(
       *this, nullptr, RequisicaoGateway(HttpMethod, URI, FAccessTokenNorvik, StreamReq));
   resp.StatusCode = result.status;
-  if (CarriesBody(HttpMethod))
+  if (LevaCorpo(HttpMethod))
     resp.RespStr = FromWin1252(result.body);  // one character per byte, as the gateway writes
   else
     StreamReq = QString::fromUtf8(result.body).toUtf8();
   return resp;
-}
-
-THttpResp TIntegracao::HttpRequestML(THttpRequestMethod HttpMethod, const QString& URI,
-                                     QByteArray& StreamReq) {
-  HttpRequest request;
-  request.method = MethodName(HttpMethod);
-  request.url = URI;
-  request.readTimeoutMs = 5000;
-  AplicarLimites(request);
-  request.userAgent =
-      "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-      "Chrome/105.0.0.0 Safari/537.36";
-  const QString token = getTokenML();
-  request.headers = {{"Authorization", ("Bearer " + token).toUtf8()},
-                     {"Content-Type", "application/json"},
-                     {"Accept", "application/json"}};
-  if (CarriesBody(HttpMethod)) request.body = StreamReq;
-
-  // Every error status is logged; 400 to 410 also come back in RespStr.
-  return LerRespostaDireta(
-      HttpMethod, EnviarComLimite(*this, nullptr, request), StreamReq,
-      [](int status) { return status <= 410; }, [](int) { return true; });
-}
-
-THttpResp TIntegracao::HttpRequestSkyHub(THttpRequestMethod HttpMethod, const QString& URI,
-                                         QByteArray& StreamReq) {
-  HttpRequest request;
-  request.method = MethodName(HttpMethod);
-  request.url = URI;
-  request.userAgent = "Mozilla/3.0 (compatible;Indy Library)";
-  AplicarLimites(request);
-  request.headers = {{"Content-Type", "application/json"},
-                     {"Content-Encoding", "utf-8"},
-                     {"Accept", "application/json;charset=UTF-8"},
-                     {"Cache-Control", "no-cache"},
-                     {"X-User-Email", SkyHubEmail().toUtf8()},
-                     {"x-Api-Key", SkyHubApiKey().toUtf8()},
-                     {"x-accountmanager-key", SkyHubAccountManagerKey().toUtf8()}};
-  if (CarriesBody(HttpMethod)) request.body = StreamReq;
-
-  // A 400 comes back in RespStr unlogged; every other error status is logged.
-  return LerRespostaDireta(
-      HttpMethod, EnviarComLimite(*this, FIdHttp.get(), request), StreamReq,
-      [](int status) { return status == 400; }, [](int status) { return status != 400; });
 }
 
 }  // namespace norvik

@@ -6,19 +6,20 @@
 
 namespace norvik {
 
-void TIntegracao::AddLog(const QString& pOperacao, const QString& pIdentificador,
-                         const QString& pTipo, const QString& pTexto) {
-  PostLogEntry({FPerfilIntegracao, pOperacao, pIdentificador, pTipo, SemSegredos(pTexto)});
+void TIntegracao::AddLog(TOperacaoLog pOperacao, const QString& pIdentificador, TTipoLog pTipo,
+                         const QString& pTexto) {
+  PostLogEntry({FPerfilIntegracao, TextoOperacao(pOperacao), pIdentificador, TextoTipo(pTipo),
+                SemSegredos(pTexto)});
 }
 
 void TIntegracao::AddLogThread(const QString& pTexto) {
   PostLogLine(FLogFile, SemSegredos(pTexto));
 }
 
-void TIntegracao::LogErro(const QString& pOperacao, const QString& pIdentificador,
+void TIntegracao::LogErro(TOperacaoLog pOperacao, const QString& pIdentificador,
                           const QString& pTexto) {
   AddLogThread(pTexto);
-  AddLog(pOperacao, pIdentificador, "E", pTexto);
+  AddLog(pOperacao, pIdentificador, TTipoLog::Erro, pTexto);
 }
 
 QString TIntegracao::SemSegredos(const QString& text) const {

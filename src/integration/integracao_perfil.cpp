@@ -10,9 +10,9 @@
 #include "common/sql.h"
 #include "config/erp_connections.h"
 #include "config/erp_parameters.h"
-#include "config/http_client.h"
 #include "erp/staging.h"
 #include "integration/integracao.h"
+#include "integration/marketplace.h"
 #include "platform/main_thread.h"
 
 namespace norvik {
@@ -30,10 +30,11 @@ QDateTime ExpiracaoZerada() {
 }
 
 TIntegracao::TIntegracao()
-    : FExpiresAccessTokenNorvik(ExpiracaoZerada()),
-      FExpiresTokenShopee(ExpiracaoZerada()),
-      FExpiresTokenML(ExpiracaoZerada()),
-      FIdHttp(std::make_unique<HttpClient>()) {}
+    : FExpiresAccessTokenNorvik(ExpiracaoZerada()), FExpiresTokenMarketplace(ExpiracaoZerada()) {
+  for (int integrador :
+       {0, int(itSkyHub), int(itMercadoLivre), int(itShopee), int(itShein), int(itTiktok)})
+    FMarketplaces[integrador] = CriarMarketplace(integrador, *this);
+}
 
 TIntegracao::~TIntegracao() = default;
 
@@ -148,7 +149,7 @@ void TIntegracao::SetPerfilIntegracao(int Value) {
     if (Value != FPerfilIntegracao) {
       FAccessTokenNorvik.clear();
       FAccessToken.clear();
-      FExpiresAccessTokenNorvik = FExpiresTokenShopee = FExpiresTokenML = ExpiracaoZerada();
+      FExpiresAccessTokenNorvik = FExpiresTokenMarketplace = ExpiracaoZerada();
     }
     FPerfilIntegracao = Value;
     CarregarPerfil();
@@ -157,7 +158,7 @@ void TIntegracao::SetPerfilIntegracao(int Value) {
   } catch (const std::exception& e) {
     FPerfilValido = false;
     AddLogThread("Perfil Invalido: " + MessageOf(e));
-    AddLog("Selecionar Perfil", "", "E", MessageOf(e));
+    AddLog(TOperacaoLog::SelecionarPerfil, "", TTipoLog::Erro, MessageOf(e));
   }
 }
 
@@ -180,16 +181,7 @@ bool TIntegracao::TemCheckpoint(const QString& marketplace) {
 
 QString TIntegracao::GetTipoEtiqueta() const {
   if (!FTipoEtiqueta.isEmpty()) return FTipoEtiqueta;
-  switch (FIntegrador) {
-    case itMercadoLivre:
-      return QStringLiteral("ZPL");
-    case itShopee:
-      return QStringLiteral("THERMAL_AIR_WAYBILL");
-    case itShein:
-      return QStringLiteral("PDF");
-    default:
-      return {};
-  }
+  return Marketplace().TipoEtiquetaPadrao();
 }
 
 QString TIntegracao::getParam(const QSqlDatabase& pConexao, const QString& Secao,

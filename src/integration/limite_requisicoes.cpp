@@ -1,7 +1,6 @@
 #include "integration/limite_requisicoes.h"
 
 #include <QLocale>
-#include <QThread>
 #include <QTimeZone>
 #include <QUrl>
 #include <algorithm>
@@ -14,9 +13,9 @@ namespace {
 // A 429 without a readable Retry-After waits this long (within the bound).
 constexpr qint64 kEsperaSemRetryAfterMs = 5000;
 
-// The wait a Retry-After asks for, in seconds or as an HTTP date; none when
-// it is absent or unreadable.
-std::optional<qint64> EsperaPedidaMs(const QByteArray& retryAfter) {
+// The wait a Retry-After asks for, in seconds or as an HTTP date (from
+// agora); none when it is absent or unreadable.
+std::optional<qint64> EsperaPedidaMs(const QByteArray& retryAfter, const QDateTime& agora) {
   if (retryAfter.isEmpty()) return std::nullopt;
   bool ok = false;
   const qint64 segundos = retryAfter.toLongLong(&ok);
@@ -28,7 +27,7 @@ std::optional<qint64> EsperaPedidaMs(const QByteArray& retryAfter) {
                                              QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
   if (!quando.isValid()) return std::nullopt;
   quando.setTimeZone(QTimeZone::utc());
-  return std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(quando));
+  return std::max<qint64>(0, agora.toUTC().msecsTo(quando));
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ HttpResult EnviarComLimite(TIntegracao& engine, HttpClient* client, const HttpRe
     HttpResult result = client ? client->Send(request) : SendOnce(request);
     if (result.status != 429) return result;
     if (repeticao >= limite.Repeticoes) {
-      engine.LogErro("HTTP Request", destino,
+      engine.LogErro(TOperacaoLog::HttpRequest, destino,
                      QStringLiteral("Limite de requisições excedido (HTTP 429) em %1 após %2 "
                                     "tentativas: %3")
                          .arg(destino)
@@ -52,13 +51,15 @@ HttpResult EnviarComLimite(TIntegracao& engine, HttpClient* client, const HttpRe
       return result;
     }
     const qint64 espera = std::min<qint64>(
-        EsperaPedidaMs(result.retryAfter).value_or(kEsperaSemRetryAfterMs), limite.EsperaMaximaMs);
+        EsperaPedidaMs(result.retryAfter, engine.Agora()).value_or(kEsperaSemRetryAfterMs),
+        limite.EsperaMaximaMs);
     engine.AddLogThread(QStringLiteral("HTTP 429 em %1: nova tentativa em %2 ms (%3 de %4)")
                             .arg(destino)
                             .arg(espera)
                             .arg(repeticao + 1)
                             .arg(limite.Repeticoes));
-    QThread::msleep(static_cast<unsigned long>(espera));
+    // A stop request ends the wait: the 429 comes back as it is.
+    if (!engine.Relogio().Esperar(espera)) return result;
   }
 }
 

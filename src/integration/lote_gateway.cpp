@@ -18,7 +18,6 @@ const QString kCanceladoGravado = QStringLiteral("CANCELAD");
 const QString kSkuInvalido = QStringLiteral("SKUINV");
 }  // namespace
 
-const QString TLoteGateway::kOperacao = QStringLiteral("Gravar Pedido");
 const QString TLoteGateway::kErroBusca =
     QStringLiteral("Ocorreu um erro ao buscar os dados do pedido. ");
 const QString TLoteGateway::kNaoEncontrado = QStringLiteral("the order is not found");
@@ -164,7 +163,7 @@ void TLoteGateway::NaoPago(TTransacao& tx, TPedidoLote& p, const QString& numero
   tx.Commit();
   p.Status = status;
   e_.AddLogThread("Pedido sem pagamento.");
-  e_.AddLog(kOperacao, numero, "E", "Pedido sem pagamento");
+  e_.AddLog(kOperacao, numero, TTipoLog::Erro, "Pedido sem pagamento");
   AdicionarErro(p, "Pedido sem pagamento.");
 }
 
@@ -182,7 +181,7 @@ void TLoteGateway::Cancelado(TTransacao& tx, TComandosErp& c, TPedidoLote& p, co
   tx.Commit();
   p.Status = status;
   AdicionarErro(p, "Pedido cancelado.");
-  e_.AddLog(kOperacao, numero, "E", "Pedido Cancelado: " + motivo);
+  e_.AddLog(kOperacao, numero, TTipoLog::Erro, "Pedido Cancelado: " + motivo);
 }
 
 void TLoteGateway::MarcarCancelado(TComandosErp& c, TPedidoLote& p, const QString& numero,

@@ -36,7 +36,7 @@ struct TPedidoLote {
 
 class TLoteGateway {
  public:
-  static const QString kOperacao;   // "Gravar Pedido"
+  static constexpr TOperacaoLog kOperacao = TOperacaoLog::GravarPedido;
   static const QString kErroBusca;  // "Ocorreu um erro ao buscar os dados do pedido. "
   static const QString kNaoEncontrado;
 

@@ -6,13 +6,13 @@
 
 #include "common/error.h"
 #include "erp/cancelamento_pedido.h"
+#include "integration/gateway/marketplace_gateway.h"
 #include "integration/gateway/resposta.h"
-#include "integration/integracao.h"
 #include "integration/nfe_gateway.h"
 
 namespace norvik {
 namespace {
-const QString kOperacao = QStringLiteral("Enviar NFe");
+constexpr TOperacaoLog kOperacao = TOperacaoLog::EnviarNFe;
 }  // namespace
 
 QString TextoRecusaNFe(const QString& texto) {
@@ -25,14 +25,11 @@ QString TextoRecusaNFe(const QString& texto) {
 void LogRecusaNFe(TIntegracao& e, const QString& pedido, const QString& texto) {
   const QString t = TextoRecusaNFe(texto);
   e.AddLogThread("Erro ao enviar os dados da NFe: " + pedido + " " + t);
-  e.AddLog("Enviar NFe", pedido, "E", "Erro ao enviar NFe: " + t);
+  e.AddLog(TOperacaoLog::EnviarNFe, pedido, TTipoLog::Erro, "Erro ao enviar NFe: " + t);
 }
 
-TIntegracao::TEnvioNFeGateway EnvioNFeShopeeTiktok(void (TIntegracao::*status)(TDataSet&),
-                                                   QString (TIntegracao::*token)()) {
-  TIntegracao::TEnvioNFeGateway envio;
-  envio.Status = status;
-  envio.Token = token;
+TMarketplaceGateway::TEnvioNFeGateway EnvioNFeShopeeTiktok() {
+  TMarketplaceGateway::TEnvioNFeGateway envio;
   envio.PulaCancelado = true;
   envio.Textos = {"Erro ao enviar os dados da NFe: Nota não encontrada. ",
                   "Erro ao enviar os dados da NFe: Nota não encontrada. ",
@@ -59,7 +56,7 @@ TDadosNFe TIntegracao::BuscaDadosNF(const QSqlDatabase& pConexao, const QString&
   } catch (const std::exception& e) {
     AddLogThread("Erro ao buscar dados da NF. Pedido: " + pPedido);
     AddLogThread("Erro: " + MessageOf(e));
-    AddLog("Buscar Dados NFe", pPedido, "E", MessageOf(e));
+    AddLog(TOperacaoLog::BuscarDadosNFe, pPedido, TTipoLog::Erro, MessageOf(e));
     TDadosNFe falha;
     falha.Pedido = QStringLiteral("ERRO");
     return falha;
@@ -72,10 +69,10 @@ std::optional<TDadosNFe> TIntegracao::NotaParaEnvio(const TDadosNFe& nota, const
   // An invoice without a 44-digit key is not an authorised one yet.
   if (nota.Falhou()) {
     AddLogThread(textos.TenteNovamente + pedido);
-    AddLog(kOperacao, pedido, "E", textos.TenteNovamenteLocal);
+    AddLog(kOperacao, pedido, TTipoLog::Erro, textos.TenteNovamenteLocal);
   } else {
     AddLogThread(textos.SemNota + pedido);
-    AddLog(kOperacao, pedido, "E", textos.SemNotaLocal);
+    AddLog(kOperacao, pedido, TTipoLog::Erro, textos.SemNotaLocal);
   }
   return std::nullopt;
 }
@@ -95,30 +92,32 @@ void TIntegracao::MarcarNFeEnviada(TDataSet& pQuery, int linha, const QString& c
                        {{"NF_ENVIADA_PE", QStringLiteral("S")}, {"CHAVE_NFE_PE", chave}});
 }
 
-void TIntegracao::EnviarNFeGateway(TDataSet& pQuery, const TEnvioNFeGateway& pEnvio) {
-  (this->*pEnvio.Status)(pQuery);
+void TMarketplaceGateway::EnviarNFeGateway(TDataSet& pQuery, const TEnvioNFeGateway& pEnvio) {
+  ConsultarStatus(pQuery);
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
-    (this->*pEnvio.Token)();  // a token that cannot be had ends the step
+    Token();  // a token that cannot be had ends the step
     if (pEnvio.PulaCancelado && TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE") == "CANCELLED") {
-      AddLogThread("Pedido cancelado. " + pedido);
+      e_.AddLogThread("Pedido cancelado. " + pedido);
       continue;
     }
     if (TextoColuna(pQuery, linha, "NF_ENVIADA_PE") == "S") {
-      AddLogThread("Dados da NFe enviados. " + pedido);
+      e_.AddLogThread("Dados da NFe enviados. " + pedido);
       continue;
     }
     try {
-      const std::optional<TDadosNFe> nota =
-          NotaParaEnvio(BuscaDadosNF(FConnection, TextoColuna(pQuery, linha, "NUM_PEDVENDA_PE")),
-                        pedido, pEnvio.Textos);
+      const std::optional<TDadosNFe> nota = e_.NotaParaEnvio(
+          e_.BuscaDadosNF(e_.FConnection, TextoColuna(pQuery, linha, "NUM_PEDVENDA_PE")), pedido,
+          pEnvio.Textos);
       if (!nota) continue;
-      const std::optional<QByteArray> xml = LerXmlNFe(*nota, pedido);
+      const std::optional<QByteArray> xml = e_.LerXmlNFe(*nota, pedido);
       if (!xml || !pEnvio.Enviar(linha, *nota, *xml)) continue;
-      MarcarNFeEnviada(pQuery, linha, nota->ChaveNF);
-      if (!pEnvio.InfoEnviada.isEmpty()) AddLog(kOperacao, pedido, "I", pEnvio.InfoEnviada);
+      e_.MarcarNFeEnviada(pQuery, linha, nota->ChaveNF);
+      if (!pEnvio.InfoEnviada.isEmpty())
+        e_.AddLog(kOperacao, pedido, TTipoLog::Informacao, pEnvio.InfoEnviada);
     } catch (const std::exception& e) {
-      LogErro(kOperacao, pedido, "Erro ao enviar os dados da NFe: " + pedido + " " + MessageOf(e));
+      e_.LogErro(kOperacao, pedido,
+                 "Erro ao enviar os dados da NFe: " + pedido + " " + MessageOf(e));
     }
   }
 }

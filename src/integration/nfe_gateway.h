@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "integration/integracao.h"
+#include "integration/gateway/marketplace_gateway.h"
 
 namespace norvik {
 
@@ -12,10 +12,9 @@ namespace norvik {
 QString TextoRecusaNFe(const QString& texto);
 // The text log and the local-log error of a refused upload.
 void LogRecusaNFe(TIntegracao& e, const QString& pedido, const QString& texto);
-// Their upload settings but the upload itself: status query, token, the
-// passing over of cancelled orders, the no-invoice texts, "NFe Enviada".
-TIntegracao::TEnvioNFeGateway EnvioNFeShopeeTiktok(void (TIntegracao::*status)(TDataSet&),
-                                                   QString (TIntegracao::*token)());
+// Their upload settings but the upload itself: the passing over of cancelled orders, the no-invoice
+// texts, "NFe Enviada".
+TMarketplaceGateway::TEnvioNFeGateway EnvioNFeShopeeTiktok();
 // The upload reply's JSON object, after its text log line; a reply that is
 // not one is logged as the order's error and gives nothing.
 std::optional<ordered_json> LerRespostaNFe(TIntegracao& e, const QString& pedido,

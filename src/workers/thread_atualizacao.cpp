@@ -7,17 +7,14 @@ namespace norvik {
 
 TThreadAtualizacao::TThreadAtualizacao(QString logFile)
     : TThreadMP(QStringLiteral("fdConnSinc"),
-                logFile.isEmpty() ? ArquivoLogAtualizacao() : std::move(logFile)) {
-  // 24 hours back, so the first pass runs the returns step.
-  FIntegracao->FUltimaExecDevol = QDateTime::currentDateTime().addSecs(-24 * 3600);
-}
+                logFile.isEmpty() ? ArquivoLogAtualizacao() : std::move(logFile)) {}
 
 void TThreadAtualizacao::CheckPerfis() {
   bool devolucoesDevidas = false;
-  const QDateTime agora = QDateTime::currentDateTime();
-  if (agora > FIntegracao->FUltimaExecDevol.addSecs(60 * 60)) {
+  const QDateTime agora = Relogio().Agora();
+  if (!FUltimaExecDevol.isValid() || agora > FUltimaExecDevol.addSecs(60 * 60)) {
     devolucoesDevidas = true;
-    FIntegracao->FUltimaExecDevol = agora;
+    FUltimaExecDevol = agora;
   }
   const auto perfis = PerfisAtivos();
   const bool vExibirNotificacoes =
@@ -29,41 +26,44 @@ void TThreadAtualizacao::CheckPerfis() {
     AtualizarLog("");
     if (!FIntegracao->GetPerfilValido()) continue;
 
-    Passo("Enviar NFe", vExibirNotificacoes, [this] {
-      PassoFiltrado("Enviando dados de NFe", "Enviar Dados NFe", TOperacao::EnviarNFe);
+    Passo(TOperacaoLog::EnviarNFe, vExibirNotificacoes, [this] {
+      PassoFiltrado("Enviando dados de NFe", TPasso::EnviarDadosNFe, TOperacao::EnviarNFe);
     });
-    Passo("Gerar Rastreio", vExibirNotificacoes, [this] {
-      PassoFiltrado("Gerando os códigos de rastreio", "Gerar Rastreio", TOperacao::GerarRastreio);
+    Passo(TOperacaoLog::GerarRastreio, vExibirNotificacoes, [this] {
+      PassoFiltrado("Gerando os códigos de rastreio", TPasso::GerarRastreio,
+                    TOperacao::GerarRastreio);
     });
-    Passo("Atualizar Rastreio", vExibirNotificacoes, [this] {
-      PassoFiltrado("Atualizando os rastreios", "Atualizar Rastreio", TOperacao::AtualizarRastreio);
+    Passo(TOperacaoLog::AtualizarRastreio, vExibirNotificacoes, [this] {
+      PassoFiltrado("Atualizando os rastreios", TPasso::AtualizarRastreio,
+                    TOperacao::AtualizarRastreio);
     });
-    Passo("Agendar Envio", vExibirNotificacoes,
-          [this] { PassoFiltrado("Agendando envio", "Agendar Envio", TOperacao::AgendarEnvio); });
+    Passo(TOperacaoLog::AgendarEnvio, vExibirNotificacoes, [this] {
+      PassoFiltrado("Agendando envio", TPasso::AgendarEnvio, TOperacao::AgendarEnvio);
+    });
     if (devolucoesDevidas) {
       devolucoesDevidas = false;
-      Passo("Atualizar Devoluções", vExibirNotificacoes, [this] { AtualizarDevolucoes(); });
+      Passo(TOperacaoLog::AtualizarDevolucoes, vExibirNotificacoes,
+            [this] { AtualizarDevolucoes(); });
     }
   }
 }
 
-void TThreadAtualizacao::Passo(const QString& op, bool vExibirNotificacoes,
+void TThreadAtualizacao::Passo(TOperacaoLog op, bool vExibirNotificacoes,
                                const std::function<void()>& passo) {
-  const QDateTime t = QDateTime::currentDateTime();
+  const QDateTime t = Relogio().Agora();
   try {
     passo();
     AtualizarLog("");
-    TotalizarErros(op, t, QDateTime::currentDateTime(), "ExibirNotificacoes", vExibirNotificacoes,
+    TotalizarErros(op, t, Relogio().Agora(), "ExibirNotificacoes", vExibirNotificacoes,
                    "fdQryErrosLog");
   } catch (const std::exception&) {
     // The engine logged its own error; the next step runs.
   }
 }
 
-void TThreadAtualizacao::PassoFiltrado(const QString& linha, const QString& acao,
-                                       TOperacao operacao) {
+void TThreadAtualizacao::PassoFiltrado(const QString& linha, TPasso passo, TOperacao operacao) {
   AtualizarLog(linha);
-  FiltrarPedidos(acao);
+  FiltrarPedidos(passo);
   if (!FQryPedido.IsEmpty()) ExecutarOperacao(operacao);
 }
 

@@ -17,9 +17,12 @@ class TThreadAtualizacao : public TThreadMP {
 
  private:
   // Runs one step guarded: an error ends only that step.
-  void Passo(const QString& op, bool vExibirNotificacoes, const std::function<void()>& passo);
-  void PassoFiltrado(const QString& linha, const QString& acao, TOperacao operacao);
+  void Passo(TOperacaoLog op, bool vExibirNotificacoes, const std::function<void()>& passo);
+  void PassoFiltrado(const QString& linha, TPasso passo, TOperacao operacao);
   void AtualizarDevolucoes();
+
+  // When the returns step last ran; the first pass runs it.
+  QDateTime FUltimaExecDevol;
 };
 
 }  // namespace norvik

@@ -19,6 +19,7 @@ TThreadMP::TThreadMP(QString connectionName, QString logFile)
       FLogPathFile(std::move(logFile)),
       FConnectionName(std::move(connectionName)) {
   FIntegracao->FLogFile = FLogPathFile;
+  FIntegracao->UsarRelogio(*FRelogio);
   FExecutarOperacao = [this](TOperacao operacao, TDataSet& pedidos) {
     FIntegracao->Executar(operacao, pedidos);
   };
@@ -27,15 +28,17 @@ TThreadMP::TThreadMP(QString connectionName, QString logFile)
 TThreadMP::~TThreadMP() = default;
 
 void TThreadMP::Parar() {
-  QMutexLocker lock(&FMutex);
-  FParar = true;
   requestInterruption();
-  FAcordar.wakeAll();
+  FRelogio->Parar();
 }
 
 bool TThreadMP::Parando() const {
-  QMutexLocker lock(&FMutex);
-  return FParar;
+  return FRelogio->Parado();
+}
+
+void TThreadMP::UsarRelogio(TRelogio& relogio) {
+  FRelogio = &relogio;
+  FIntegracao->UsarRelogio(relogio);
 }
 
 void TThreadMP::AtualizarLog(const QString& pTexto) {
@@ -99,29 +102,28 @@ int TThreadMP::IntervaloMinutos() {
 
 void TThreadMP::Pausar(int minutos) {
   if (minutos <= 0) return;
-  QMutexLocker lock(&FMutex);
-  QDeadlineTimer prazo(static_cast<qint64>(minutos) * 60 * 1000);
-  while (!FParar && !prazo.hasExpired()) FAcordar.wait(&FMutex, prazo);
+  FRelogio->Esperar(static_cast<qint64>(minutos) * 60 * 1000);
 }
 
 std::vector<TPerfilAtivo> TThreadMP::PerfisAtivos() {
   return norvik::PerfisAtivos(FConexao);
 }
 
-void TThreadMP::FiltrarPedidos(const QString& pAcao) {
-  FIntegracao->FiltrarPedidos(FQryPedido, pAcao);
+void TThreadMP::FiltrarPedidos(TPasso pPasso) {
+  FIntegracao->FiltrarPedidos(FQryPedido, pPasso);
 }
 
 void TThreadMP::ExecutarOperacao(TOperacao operacao) {
   FExecutarOperacao(operacao, FQryPedido);
 }
 
-void TThreadMP::TotalizarErros(const QString& op, const QDateTime& inicio, const QDateTime& fim,
+void TThreadMP::TotalizarErros(TOperacaoLog operacao, const QDateTime& inicio, const QDateTime& fim,
                                const QString& textoInicial, bool contar,
                                const QString& textoContagem) {
   const QString arquivo = FLogPathFile;
   const QString descricao = FIntegracao->FDescricao;
   const int perfil = FIntegracao->PerfilIntegracao();
+  const QString op = TextoOperacao(operacao);
   PostToMain([=] {
     AddLogFile(arquivo, textoInicial);
     if (!contar) return;

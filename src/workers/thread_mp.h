@@ -5,17 +5,17 @@
 // counts to the main thread.
 
 #include <QDateTime>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "common/dataset.h"
+#include "common/relogio.h"
 #include "config/connection_params.h"
 #include "erp/staging.h"
 #include "integration/integracao.h"
+#include "log/operacoes.h"
 
 namespace norvik {
 
@@ -29,10 +29,15 @@ class TThreadMP : public QThread {
   // The main connection's resolved values, copied before start.
   FbConnectionSettings FConexaoParams;
 
-  // Asks the loop to end and cuts a pause short. A pass in flight ends
-  // first. Any thread.
+  // Asks the loop to end and cuts every wait short (the pause, a rate-limit
+  // wait of a request). A pass in flight ends first. Any thread.
   void Parar();
   bool Parando() const;
+
+  // The worker's clock, which its engine uses too; a test hands its own
+  // before start.
+  TRelogio& Relogio() { return *FRelogio; }
+  void UsarRelogio(TRelogio& relogio);
 
   // Hands one line for the worker's text file to the main thread; an empty
   // text gives a separator line.
@@ -52,12 +57,12 @@ class TThreadMP : public QThread {
   virtual void CheckPerfis() = 0;
 
   std::vector<TPerfilAtivo> PerfisAtivos();
-  void FiltrarPedidos(const QString& pAcao);
+  void FiltrarPedidos(TPasso pPasso);
   void ExecutarOperacao(TOperacao operacao);
   // Hands the error count of the current profile's operation over
   // [inicio, fim] to the main thread; textoInicial is logged there first ("Totaliza Erros: " + op
   // or "ExibirNotificacoes"); the count runs only when contar is true.
-  void TotalizarErros(const QString& op, const QDateTime& inicio, const QDateTime& fim,
+  void TotalizarErros(TOperacaoLog op, const QDateTime& inicio, const QDateTime& fim,
                       const QString& textoInicial, bool contar, const QString& textoContagem);
 
   std::unique_ptr<TIntegracao> FIntegracao;
@@ -75,9 +80,8 @@ class TThreadMP : public QThread {
   void Desconectar();
 
   QString FConnectionName;
-  mutable QMutex FMutex;
-  QWaitCondition FAcordar;
-  bool FParar = false;
+  TRelogio FRelogioProprio;
+  TRelogio* FRelogio = &FRelogioProprio;
   bool FReconectar = false;  // this thread only: reopen before the next use
 };
 

@@ -23,13 +23,13 @@ void TThreadPedido::CheckPerfis() {
     AtualizarLog("");
     if (!FIntegracao->GetPerfilValido()) continue;
 
-    const QDateTime t0 = QDateTime::currentDateTime();
+    const QDateTime t0 = Relogio().Agora();
     ImportarPedidos();
     AtualizarLog("");
     if (getParameter(FConexao, "NORVIK_MP", "EXIBIR_NOTIFICACOES", "S") == "S") {
-      for (const char* op : {"Importar Pedido", "Gravar Pedido", "Atualizar Estoque"})
-        TotalizarErros(op, t0, QDateTime::currentDateTime(),
-                       "Totaliza Erros: " + QString::fromUtf8(op), true, {});
+      for (TOperacaoLog op : {TOperacaoLog::ImportarPedido, TOperacaoLog::GravarPedido,
+                              TOperacaoLog::AtualizarEstoque})
+        TotalizarErros(op, t0, Relogio().Agora(), "Totaliza Erros: " + TextoOperacao(op), true, {});
     }
     AtualizarLog("Totaliza Pedidos");
     FIntegracao->TotalizarPedidos(FConexao, FIntegracao->PerfilIntegracao(), true);
@@ -38,7 +38,7 @@ void TThreadPedido::CheckPerfis() {
 
 void TThreadPedido::ImportarPedidos() {
   AtualizarLog("Importando Pedidos");
-  FiltrarPedidos("Filtrar Pedidos");
+  FiltrarPedidos(TPasso::FiltrarPedidos);
   QElapsedTimer decorrido;
   decorrido.start();
   ExecutarOperacao(TOperacao::ImportarPedidos);

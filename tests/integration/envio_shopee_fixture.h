@@ -49,7 +49,7 @@ class EnvioShopee : public Atendimento {
 
   void AtualizarRastreio() {
     Selecionar(3);
-    engine->AtualizarRastreioShopee(q);
+    engine->Marketplace().AtualizarRastreio(q);
   }
 
   QByteArray Conteudo(const QString& numero) {

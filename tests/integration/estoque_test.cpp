@@ -54,7 +54,7 @@ class Publicacao : public test::PublicacaoDemo {
     engine->SetPerfilIntegracao(id);
     ASSERT_TRUE(engine->GetPerfilValido());
     ASSERT_TRUE(engine->EstoqueUnificado());
-    engine->getTokenShopee();
+    engine->Marketplace().Token();
   }
   QStringList Passagens() {
     return Linhas(
@@ -229,7 +229,7 @@ TEST_F(Publicacao, TheRememberedProfileComesBackWhenThePassFails) {
   EXPECT_EQ(engine->AccessToken(), token);
   EXPECT_EQ(engine->FDescricao, "Shopee Loja 2");
   const size_t tokens = PedidosDeToken();
-  engine->getTokenShopee();
+  engine->Marketplace().Token();
   EXPECT_EQ(PedidosDeToken(), tokens);
 }
 

@@ -9,9 +9,9 @@ namespace {
 class Filters : public test::EngineFixture {
  protected:
   // Ids of the rows the filter selects for the operation.
-  std::vector<int> Selected(const QString& operacao) {
+  std::vector<int> Selected(TPasso passo) {
     TDataSet pedidos;
-    engine->FiltrarPedidos(pedidos, operacao);
+    engine->FiltrarPedidos(pedidos, passo);
     std::vector<int> ids;
     for (const auto& row : pedidos.Rows()) ids.push_back(row.value("ID_PE").toInt());
     std::sort(ids.begin(), ids.end());
@@ -50,14 +50,10 @@ TEST_F(Filters, ImportFilterTakesUnconvertedOrdersUpToTheLimit) {
   InsertPedido(11, 7, itShopee, {{"NUM_PEDVENDA_PE", "FULL"}});
   InsertPedido(12, 8, itShopee);
   engine->SetPerfilIntegracao(7);
-  EXPECT_EQ(Selected("Filtrar Pedidos"), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(Selected(TPasso::FiltrarPedidos), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
   SetParametroMP("LIMITE_PEDIDOS_CONSULTAS", "5");
   engine->SetPerfilIntegracao(7);
-  EXPECT_EQ(Selected("Filtrar Pedidos").size(), 5u);
-  SetParametroMP("LIMITE_PEDIDOS_CONSULTAS", "30");
-  engine->SetPerfilIntegracao(7);
-  // An unknown operation gives the profile's rows unfiltered.
-  EXPECT_EQ(Selected("Operação Inexistente").size(), 11u);
+  EXPECT_EQ(Selected(TPasso::FiltrarPedidos).size(), 5u);
 }
 
 TEST_F(Filters, WorkFiltersByOperationAndMarketplace) {
@@ -69,7 +65,7 @@ TEST_F(Filters, WorkFiltersByOperationAndMarketplace) {
   struct Case {
     const char* name;
     int integrador;
-    const char* operacao;
+    TPasso passo;
     std::vector<Row> rows;
     std::vector<int> expected;
   };
@@ -83,21 +79,21 @@ TEST_F(Filters, WorkFiltersByOperationAndMarketplace) {
   const Case cases[] = {
       {"Shein invoices: status 1 only",
        itShein,
-       "Enviar Dados NFe",
+       TPasso::EnviarDadosNFe,
        {{1, with(autorizada, {{"STATUS_ECOMMERCE_PE", "1"}})},
         {2, with(autorizada, {{"STATUS_ECOMMERCE_PE", "2"}})},
         {3, with(autorizada, {{"STATUS_ECOMMERCE_PE", "1"}, {"NF_ENVIADA_PE", "S"}})}},
        {1}},
       {"Mercado Livre invoices: cancelled in any case excluded",
        itMercadoLivre,
-       "Enviar Dados NFe",
+       TPasso::EnviarDadosNFe,
        {{1, with(autorizada, {{"STATUS_ECOMMERCE_PE", "cancelled"}})},
         {2, with(autorizada, {{"STATUS_ECOMMERCE_PE", "paid"}})},
         {3, with(autorizada, {{"STATUS_ECOMMERCE_PE", "Invalid"}})}},
        {2}},
       {"Shopee invoices: open, authorised, with an active line",
        itShopee,
-       "Enviar Dados NFe",
+       TPasso::EnviarDadosNFe,
        {{1, with(autorizada, {{"STATUS_ECOMMERCE_PE", "READY_TO_SHIP"}})},
         {2, with(autorizada, {{"STATUS_ECOMMERCE_PE", "SHIPPED"}})},
         {3, {{"STATUS_ECOMMERCE_PE", "READY_TO_SHIP"}}},
@@ -105,7 +101,7 @@ TEST_F(Filters, WorkFiltersByOperationAndMarketplace) {
        {1}},
       {"tracking: missing, SELLER or FAILED",
        itShopee,
-       "Gerar Rastreio",
+       TPasso::GerarRastreio,
        {{1, enviada},
         {2, with(enviada, {{"TRACKING_NUMBER_PE", "BR1"}, {"PRIM_COD_CLASS_DEST_PE", "SELLER"}})},
         {3, with(enviada, {{"TRACKING_NUMBER_PE", "BR2"}, {"ETIQ_STATUS_PE", "FAILED"}})},
@@ -115,7 +111,7 @@ TEST_F(Filters, WorkFiltersByOperationAndMarketplace) {
        {1, 2, 3}},
       {"tracking update: staged within 35 days",
        itShopee,
-       "Atualizar Rastreio",
+       TPasso::AtualizarRastreio,
        {{1, with(enviada, {{"DATA_SINC_PE", kHoje.addDays(-10)}})},
         {2, with(enviada, {{"DATA_SINC_PE", kHoje.addDays(-40)}})},
         {3, with(enviada, {{"ETIQ_STATUS_PE", "CANT_PRINT"}})},
@@ -123,7 +119,7 @@ TEST_F(Filters, WorkFiltersByOperationAndMarketplace) {
        {1}},
       {"Shein shipment scheduling: ready labels of status 2",
        itShein,
-       "Agendar Envio",
+       TPasso::AgendarEnvio,
        {{1, {{"ETIQ_STATUS_PE", "READY"}, {"STATUS_ECOMMERCE_PE", "2"}}},
         {2, {{"ETIQ_STATUS_PE", "READY"}, {"STATUS_ECOMMERCE_PE", "1"}}},
         {3, {{"ETIQ_STATUS_PE", "NEW"}, {"STATUS_ECOMMERCE_PE", "2"}}}},
@@ -145,7 +141,7 @@ TEST_F(Filters, WorkFiltersByOperationAndMarketplace) {
     engine->SetPerfilIntegracao(perfil);
     std::vector<int> expected;
     for (int id : c.expected) expected.push_back(perfil * 10 + id);
-    EXPECT_EQ(Selected(c.operacao), expected);
+    EXPECT_EQ(Selected(c.passo), expected);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include "common/error.h"
 #include "integration/gateway/envelope.h"
+#include "integration/mercadolivre/mercado_livre.h"
+#include "integration/skyhub/skyhub.h"
 #include "platform/codepage.h"
 #include "support/simulated_engine.h"
 
@@ -14,7 +16,7 @@ constexpr const char* kPedido = "/zivazivu/index.php/pedido";
 
 TEST_F(Http, GatewayRequestsCarryTheTokenAndTheirBodyInWindows1252) {
   SelectProfile(7, itShopee);
-  engine->getTokenShopee();
+  engine->Marketplace().Token();
   sim->On("POST", kPedido).Reply(200, std::string("{\"message\":\"a\xe7\xe3o\"}"));  // Windows-1252
   QByteArray body = ToWin1252(QString::fromUtf8(R"({"nome":"João"})"));
   const THttpResp resp =
@@ -59,7 +61,7 @@ TEST_F(Http, GatewayErrorStatusesComeBackLikeAnyReply) {
 TEST_F(Http, MercadoLivreErrorStatuses) {
   SelectProfile(10, itMercadoLivre);
   const QString base = engine->getEndPoint();
-  engine->getTokenML();
+  engine->Marketplace().Token();
   sim->On("GET", "/ml/orders/1").Reply(404, R"({"message":"not_found"})");
   sim->On("GET", "/ml/orders/2").Reply(500, R"({"message":"boom"})");
   sim->On("GET", "/ml/orders/3").Reply(200, R"({"id":3,"buyer":"José"})");
@@ -80,7 +82,8 @@ TEST_F(Http, MercadoLivreErrorStatuses) {
     const qsizetype before = Entries().size();  // drains what is pending first
     dir.write("MonitorLog/engine.log", "");
     QByteArray stream;
-    const THttpResp resp = engine->HttpRequestML(THttpRequestMethod::hmGet, base + c.path, stream);
+    const THttpResp resp =
+        Marketplace<TMercadoLivre>().Requisitar(THttpRequestMethod::hmGet, base + c.path, stream);
     EXPECT_EQ(resp.ErrorCode, c.errorCode);
     EXPECT_EQ(resp.RespStr, c.respStr);
     EXPECT_EQ(QString::fromUtf8(stream), c.stream);
@@ -106,11 +109,12 @@ TEST_F(Http, SkyHubErrorStatusesAndHeaders) {
   sim->On("GET", "/skyhub/orders/1").Reply(400, "pedido invalido");
   sim->On("GET", "/skyhub/orders/2").Reply(401, "sem acesso");
   QByteArray stream;
-  THttpResp resp = engine->HttpRequestSkyHub(THttpRequestMethod::hmGet, base + "/orders/1", stream);
+  THttpResp resp =
+      Marketplace<TSkyHub>().Requisitar(THttpRequestMethod::hmGet, base + "/orders/1", stream);
   EXPECT_EQ(resp.RespStr, "ERROR: 400 pedido invalido");
   EXPECT_EQ(resp.ErrorCode, 400);
   EXPECT_TRUE(Entries().isEmpty());
-  resp = engine->HttpRequestSkyHub(THttpRequestMethod::hmGet, base + "/orders/2", stream);
+  resp = Marketplace<TSkyHub>().Requisitar(THttpRequestMethod::hmGet, base + "/orders/2", stream);
   EXPECT_EQ(resp.RespStr, "");
   EXPECT_EQ(resp.ErrorCode, 401);
   EXPECT_EQ(Entries(), QStringList{"11|HTTP Request||E|ERROR: 401 sem acesso"});
@@ -159,10 +163,12 @@ TEST_F(Http, AnUntrustedCertificateIsRefused) {
 TEST_F(Http, AMercadoLivreReplyPastFiveSecondsTimesOut) {
   SelectProfile(10, itMercadoLivre);
   const QString base = engine->getEndPoint();
-  engine->getTokenML();
+  engine->Marketplace().Token();
   sim->On("GET", "/ml/orders/9").Delay(7000).Reply(200, "{}");
   QByteArray stream;
-  EXPECT_THROW(engine->HttpRequestML(THttpRequestMethod::hmGet, base + "/orders/9", stream), Erro);
+  EXPECT_THROW(Marketplace<TMercadoLivre>().Requisitar(THttpRequestMethod::hmGet,
+                                                       base + "/orders/9", stream),
+               Erro);
 }
 
 // A peer that takes the connection and then says nothing holds a call no
@@ -182,7 +188,7 @@ TEST_F(Http, AStalledPeerHoldsACallNoLongerThanTheLimit) {
              "Erro ao gerar o Token da Norvik Sistemas:\r\r"));
        }},
       {"Mercado Livre seller id", itMercadoLivre, "GET", kVariaveis,
-       [&] { EXPECT_THROW(engine->AddVariaveisML(), Erro); }},
+       [&] { EXPECT_THROW(Marketplace<TMercadoLivre>().AddVariaveis(), Erro); }},
       {"gateway", itShein, "POST", kPedido,
        [&] {
          QByteArray body = "{}";
@@ -237,9 +243,9 @@ TEST_F(Http, UnusableSettingsGiveAClearError) {
     QByteArray body = "{}";
     try {
       if (c.skyhub)
-        engine->HttpRequestSkyHub(THttpRequestMethod::hmGet,
-                                  QString::fromStdString(sim->BaseUrl()) + "/skyhub/orders/1",
-                                  body);
+        TSkyHub(*engine).Requisitar(THttpRequestMethod::hmGet,
+                                    QString::fromStdString(sim->BaseUrl()) + "/skyhub/orders/1",
+                                    body);
       else
         engine->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("pedido"), body);
       FAIL() << "no error";

@@ -3,6 +3,8 @@
 // ESPERA_MAXIMA_429) and the request sent again, at most [HTTP]
 // REPETICOES_429 times.
 #include "common/error.h"
+#include "integration/mercadolivre/mercado_livre.h"
+#include "integration/skyhub/skyhub.h"
 #include "support/simulated_engine.h"
 
 using namespace norvik;
@@ -34,11 +36,13 @@ class LimiteRequisicoes : public test::SimulatedEngine {
     QByteArray corpo = canal.metodo == std::string("POST") ? QByteArray("{}") : QByteArray();
     switch (canal.integrador) {
       case itMercadoLivre:
-        return engine->HttpRequestML(THttpRequestMethod::hmGet, base + canal.caminho, corpo);
+        return Marketplace<TMercadoLivre>().Requisitar(THttpRequestMethod::hmGet,
+                                                       base + canal.caminho, corpo);
       case itSkyHub:
-        return engine->HttpRequestSkyHub(THttpRequestMethod::hmGet, base + canal.caminho, corpo);
+        return Marketplace<TSkyHub>().Requisitar(THttpRequestMethod::hmGet, base + canal.caminho,
+                                                 corpo);
       default:
-        engine->getTokenShein();
+        engine->Marketplace().Token();
         return engine->HttpRequestAPI(THttpRequestMethod::hmPost, base + canal.caminho, corpo);
     }
   }

@@ -231,7 +231,7 @@ TEST_F(MlEnvio, TheOrderDataRefreshAlsoRefreshesEachShipment) {
   Pedido(2, "2000002");
   mp->Update("2000002", [](sim::PedidoEstado& e) { e.subestado_envio = "invoice_pending"; });
   Selecionar(2);
-  engine->AtualizarDadosPedidoML(q);
+  engine->Marketplace().ConsultarStatus(q);
   EXPECT_EQ(EstadoEtiqueta("2000001"), "printed|ZPL|BR1");
   // Not ready to print yet: tracking and status only.
   EXPECT_EQ(EstadoEtiqueta("2000002"), "NEW||BR2");

@@ -20,17 +20,17 @@ class NFeDemo : public test::ConversaoDemo {
   void PassoEnviarNFe() {
     for (int perfil = 1; perfil <= 5; ++perfil) {
       Perfil(perfil);
-      engine->FiltrarPedidos(pedidos, "Enviar Dados NFe");
+      engine->FiltrarPedidos(pedidos, TPasso::EnviarDadosNFe);
       if (!pedidos.IsEmpty()) engine->EnviarNFeECommerce(pedidos);
     }
   }
   // The fulfilment worker's steps, in its order, for every demo profile.
   void PassoAtendimento() {
-    const std::pair<const char*, TOperacao> passos[] = {
-        {"Enviar Dados NFe", TOperacao::EnviarNFe},
-        {"Gerar Rastreio", TOperacao::GerarRastreio},
-        {"Atualizar Rastreio", TOperacao::AtualizarRastreio},
-        {"Agendar Envio", TOperacao::AgendarEnvio}};
+    const std::pair<TPasso, TOperacao> passos[] = {
+        {TPasso::EnviarDadosNFe, TOperacao::EnviarNFe},
+        {TPasso::GerarRastreio, TOperacao::GerarRastreio},
+        {TPasso::AtualizarRastreio, TOperacao::AtualizarRastreio},
+        {TPasso::AgendarEnvio, TOperacao::AgendarEnvio}};
     for (int perfil = 1; perfil <= 5; ++perfil) {
       Perfil(perfil);
       for (const auto& [acao, operacao] : passos) {

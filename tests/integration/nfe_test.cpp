@@ -13,7 +13,7 @@ namespace {
 class NFe : public test::Atendimento {
  protected:
   void Enviar(int perfil) {
-    engine->FiltrarPedidos(q, "Enviar Dados NFe");
+    engine->FiltrarPedidos(q, TPasso::EnviarDadosNFe);
     ASSERT_EQ(engine->PerfilIntegracao(), perfil);
     engine->EnviarNFeECommerce(q);
   }

@@ -68,7 +68,7 @@ class PublicacaoGrupo : public test::PublicacaoDemo {
     // The Shopee order-saving run sold the stock item.
     engine->SetPerfilIntegracao(3);
     ASSERT_TRUE(engine->GetPerfilValido());
-    engine->getTokenShopee();
+    engine->Marketplace().Token();
     Vendido("180000000036");
     ASSERT_EQ(lista.size(), 1u);
   }

@@ -46,7 +46,7 @@ TEST_F(SheinEnvio, AnOrderIsScheduledOnlyWhenNoneOfItsPackagesFailed) {
     mp->Update(c.numero, [&](sim::PedidoEstado& e) { e.pacotes_agendamento = c.pacotes; });
   }
   Selecionar(4);
-  engine->AgendarEnvioShein(q);
+  engine->Marketplace().AgendarEnvio(q);
 
   EXPECT_EQ(Corpos("pedido/agendar_envio")[0], R"({"orderNo": "GS\"1\\", "expressNos": ["BR1"] })");
   for (const Caso& c : casos) {
@@ -98,7 +98,7 @@ TEST_F(SheinEnvio, StoresTheServedPdfAsItIsOrLogsWhatCameInstead) {
     mp->Update(c.numero, [&](sim::PedidoEstado& e) { e.enderecos_etiqueta = {servido}; });
   }
   Selecionar(4);
-  engine->AtualizarRastreioShein(q);
+  engine->Marketplace().AtualizarRastreio(q);
 
   EXPECT_EQ(Corpos("pedido/etiqueta")[0], R"({"orderNo": "GSE1", "packageNo": ["BR11"] })");
   for (const Caso& c : casos) {

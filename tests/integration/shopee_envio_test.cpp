@@ -35,7 +35,7 @@ TEST_F(EnvioShopee, TheShipRequestFollowsTheShippingParameters) {
   for (const Caso& c : casos) Pedido(++id, "READY_TO_SHIP", {}, c.parametros);
   Pedido(4, "SHIPPED");
   Selecionar(3);
-  engine->GerarRastreioShopee(q);
+  engine->Marketplace().GerarRastreio(q);
 
   const QStringList linhas = EngineLines();
   id = 0;
@@ -91,7 +91,7 @@ TEST_F(EnvioShopee, ARefusedShipmentIsLoggedAndLeavesTheOrderToAsk) {
       .WhenBodyContains("SHP2")
       .Reply(200, R"({"error":"error_auth","message":"Invalid access for this shop."})");
   Selecionar(3);
-  engine->GerarRastreioShopee(q);
+  engine->Marketplace().GerarRastreio(q);
   id = 0;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -154,10 +154,10 @@ TEST_F(EnvioShopee, OnePassTakesAnInvoicedOrderFromTheShipRequestToItsLabel) {
     e.canal_logistico = 90006;
   });
   for (const auto& [acao, operacao] :
-       {std::pair{"Gerar Rastreio", TOperacao::GerarRastreio},
-        std::pair{"Atualizar Rastreio", TOperacao::AtualizarRastreio}}) {
+       {std::pair{TPasso::GerarRastreio, TOperacao::GerarRastreio},
+        std::pair{TPasso::AtualizarRastreio, TOperacao::AtualizarRastreio}}) {
     engine->FiltrarPedidos(q, acao);
-    ASSERT_EQ(q.RecordCount(), 1) << acao;
+    ASSERT_EQ(q.RecordCount(), 1) << NomeOperacao(operacao).toStdString();
     engine->Executar(operacao, q);
   }
   EXPECT_EQ(Coluna("SHP1", "TRACKING_NUMBER_PE") + "|" + Coluna("SHP1", "TRANSP_NOME_PE") + "|" +

@@ -40,7 +40,7 @@ TEST_F(Status, AShopeeOrderCancelledBeforeInvoicingHasItsSalesOrderCancelledOnce
   }
   for (int passada = 0; passada < 2; ++passada) {  // the second pass finds it cancelled
     Selecionar(3);
-    engine->ConsultarStatusShopee(q);
+    engine->Marketplace().ConsultarStatus(q);
   }
   id = 10;
   for (const Caso& c : casos) {
@@ -61,7 +61,7 @@ TEST_F(Status, ACancellationThatFailsMidwayLeavesTheSalesOrderWhole) {
       "CREATE TRIGGER T_SEM_ESTORNO FOR PROD_ESTOQUE_MOV BEFORE DELETE AS BEGIN EXCEPTION "
       "E_SEM_ESTORNO; END");
   Selecionar(3);
-  engine->ConsultarStatusShopee(q);
+  engine->Marketplace().ConsultarStatus(q);
   EXPECT_EQ(Rastro(*this, "EC000011"), "0|0|1");
   EXPECT_NE(q.Value(0, "SIT_ZPX").toString(), "Cancelado");
   EXPECT_TRUE(Entries().filter("Consultar Status|SHP11|E|").join("").contains("estorno recusado"))
@@ -74,7 +74,7 @@ TEST_F(Status, AFailedInvoiceLookupNeverCancels) {
   Faturar(11, Chave(11), false);
   Exec("ALTER TABLE ITENSNS DROP CFOP_SA");  // the lookup's statement no longer runs
   Selecionar(3);
-  engine->ConsultarStatusShopee(q);
+  engine->Marketplace().ConsultarStatus(q);
   EXPECT_EQ(Rastro(*this, "EC000011"), "0|0|1");
   EXPECT_EQ(Coluna("SHP11", "STATUS_ECOMMERCE_PE"), "CANCELLED");
   EXPECT_EQ(Entries().filter("Buscar Dados NFe|EC000011|E|").size(), 1);
@@ -85,7 +85,7 @@ TEST_F(Status, FortyFiveShopeeOrdersAreAskedInSlicesOf20_20And5) {
   for (int id = 1; id <= 45; ++id)
     Convertido(id, 3, itShopee, "SHP" + QString::number(id), "shopee", "READY_TO_SHIP");
   Selecionar(3);
-  engine->ConsultarStatusShopee(q);
+  engine->Marketplace().ConsultarStatus(q);
   const auto pedidos = Pedidos("POST", kStatus);
   ASSERT_EQ(pedidos.size(), 3u);
   std::vector<size_t> tamanhos;
@@ -103,12 +103,11 @@ TEST_F(Status, AReplyElementMissingAMemberIsLoggedAndBlocksNoOtherOrder) {
     int integrador;
     const char* marketplace;
     const char* ausente;
-    void (TIntegracao::*consulta)(TDataSet&);
   };
   const Caso casos[] = {
-      {itShopee, "shopee", "invoice_data", &TIntegracao::ConsultarStatusShopee},
-      {itTiktok, "tiktok", "status", &TIntegracao::ConsultarStatusTikTok},
-      {itShein, "shein", "invoiceStatus", &TIntegracao::ConsultarStatusShein},
+      {itShopee, "shopee", "invoice_data"},
+      {itTiktok, "tiktok", "status"},
+      {itShein, "shein", "invoiceStatus"},
   };
   int perfil = 10;
   for (const Caso& c : casos) {
@@ -121,7 +120,7 @@ TEST_F(Status, AReplyElementMissingAMemberIsLoggedAndBlocksNoOtherOrder) {
     mp->Update((base + "2").toStdString(),
                [&](sim::PedidoEstado& e) { e.membros_ausentes = {c.ausente}; });
     Selecionar(perfil);
-    (engine.get()->*c.consulta)(q);
+    engine->Marketplace().ConsultarStatus(q);
     EXPECT_EQ(Coluna(base + "1", "STATUS_ECOMMERCE_PE"),
               c.integrador == itShein ? "2" : "PROCESSED");
     EXPECT_EQ(Coluna(base + "3", "STATUS_ECOMMERCE_PE"),
@@ -143,7 +142,7 @@ TEST_F(Status, InvoiceAndLabelStatesFollowTheMarketplace) {
     e.logistica = "LOGISTICS_READY";
   });
   Selecionar(3);
-  engine->ConsultarStatusShopee(q);
+  engine->Marketplace().ConsultarStatus(q);
   EXPECT_EQ(Coluna("SHP1", "NF_ENVIADA_PE") + "|" + Coluna("SHP1", "CHAVE_NFE_PE"), "N|");
   EXPECT_EQ(Coluna("SHP2", "NF_ENVIADA_PE") + "|" + Coluna("SHP2", "CHAVE_NFE_PE"),
             "S|" + Chave(2));
@@ -156,7 +155,7 @@ TEST_F(Status, InvoiceAndLabelStatesFollowTheMarketplace) {
     e.rastreio = "BR123";
   });
   Selecionar(4);
-  engine->ConsultarStatusShein(q);
+  engine->Marketplace().ConsultarStatus(q);
   EXPECT_EQ(Coluna("GSH3", "NF_ENVIADA_PE") + "|" + Coluna("GSH3", "ETIQ_STATUS_PE") + "|" +
                 Coluna("GSH3", "TRACKING_NUMBER_PE"),
             "N|READY|BR123");
@@ -171,7 +170,7 @@ TEST_P(StatusEmFuso, DeadlinesAreStoredAsTheMomentsTheyAre) {
   Convertido(1, 3, itShopee, "SHP1", "shopee", "READY_TO_SHIP");
   mp->Update("SHP1", [&](sim::PedidoEstado& e) { e.ship_by = momento.toSecsSinceEpoch(); });
   Selecionar(3);
-  engine->ConsultarStatusShopee(q);
+  engine->Marketplace().ConsultarStatus(q);
 
   SelectProfile(2, itMercadoLivre);
   Convertido(2, 2, itMercadoLivre, "2000001", "ml", "paid",
@@ -181,7 +180,7 @@ TEST_P(StatusEmFuso, DeadlinesAreStoredAsTheMomentsTheyAre) {
     e.expiration_date = "2026-12-12T09:10:00.000-03:00";
   });
   Selecionar(2);
-  engine->AtualizarDadosPedidoML(q);
+  engine->Marketplace().ConsultarStatus(q);
 
   for (const char* numero : {"SHP1", "2000001"}) {
     QSqlQuery r = ExecSql(db, "SELECT ENVIAR_ATE_PE FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = :N",
@@ -209,7 +208,7 @@ TEST_F(Status, MercadoLivreOrdersAreRefreshedOneByOne) {
     e.status_envio.clear();
   });
   Selecionar(2);
-  engine->AtualizarDadosPedidoML(q);
+  engine->Marketplace().ConsultarStatus(q);
   EXPECT_EQ(Entries().filter("Consultar Status|2000001|E|").size(), 1);
   EXPECT_EQ(Coluna("2000002", "STATUS_ECOMMERCE_PE"), "cancelled");
   EXPECT_EQ(Rastro(*this, "EC000002"), "1|1|0");

@@ -53,7 +53,7 @@ TEST_F(TiktokEnvio, ShipsSellerPackagesWithTheStoredTrackingAndOthersAsProposed)
     });
   }
   Selecionar(5);
-  engine->GerarRastreioTiktok(q);
+  engine->Marketplace().GerarRastreio(q);
 
   EXPECT_EQ(Corpos("pedido/param_rastreio")[0], R"({"package_id": "PKG-1" })");
   const std::vector<std::string> envios = Corpos("pedido/agendar_envio");
@@ -100,7 +100,7 @@ TEST_F(TiktokEnvio, ARefusedShipIsLoggedAndLeavesTheLabelState) {
     mp->Update(c.numero, [&](sim::PedidoEstado& e) { e.tipo_envio = c.tipo; });
   }
   Selecionar(5);
-  engine->GerarRastreioTiktok(q);
+  engine->Marketplace().GerarRastreio(q);
   const QStringList linhas = EngineLines();
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.numero);
@@ -144,9 +144,9 @@ TEST_F(TiktokEnvio, StoresTheServedLabelAsItIsAndMarksItReady) {
       e.doc_url = arquivo.first;
     });
     TipoEtiqueta(id, c.tipo);
-    engine->FiltrarPedidos(q, "Atualizar Rastreio");  // the tracking step's selection
+    engine->FiltrarPedidos(q, TPasso::AtualizarRastreio);  // the tracking step's selection
     ASSERT_EQ(q.RecordCount(), 1);
-    engine->AtualizarRastreioTiktok(q);
+    engine->Marketplace().AtualizarRastreio(q);
 
     EXPECT_EQ(Corpos("pedido/etiqueta").back(), "{\"package_id\": \"PKG-" + std::to_string(id) +
                                                     "\", \"document_format\": \"" + c.formato +
@@ -157,7 +157,7 @@ TEST_F(TiktokEnvio, StoresTheServedLabelAsItIsAndMarksItReady) {
     EXPECT_EQ(tipo, c.tipo);
     EXPECT_EQ(estado, "READY");
     EXPECT_TRUE(EngineLines().contains(QString("TipoEtiq: ") + c.tipo));
-    engine->FiltrarPedidos(q, "Atualizar Rastreio");  // a stored label is not fetched again
+    engine->FiltrarPedidos(q, TPasso::AtualizarRastreio);  // a stored label is not fetched again
     EXPECT_EQ(q.RecordCount(), 0);
   }
   EXPECT_TRUE(Entries().filter("|E|").isEmpty()) << Entries().join('\n').toStdString();
@@ -192,7 +192,7 @@ TEST_F(TiktokEnvio, AnAddressServingNoLabelIsLoggedAndStoresNothing) {
     e.doc_url = endereco;
   });
   Selecionar(5);
-  engine->AtualizarRastreioTiktok(q);
+  engine->Marketplace().AtualizarRastreio(q);
 
   id = 20;
   for (const Caso& c : casos) {
@@ -229,7 +229,7 @@ TEST_F(TiktokEnvio, PdfItensStoresTheLabelWithItsItemsOrLogsTheConverterFailure)
     });
     Conversor(c.conversor);
     Selecionar(id);
-    engine->AtualizarRastreioTiktok(q);
+    engine->Marketplace().AtualizarRastreio(q);
     EXPECT_TRUE(QString::fromStdString(Corpos("pedido/etiqueta").back())
                     .endsWith("\"document_format\": \"PDF\" }"));
   }

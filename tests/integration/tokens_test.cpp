@@ -1,4 +1,7 @@
 #include "common/error.h"
+#include "integration/mercadolivre/mercado_livre.h"
+#include "integration/shopee/shopee.h"
+#include "integration/tiktok/tiktok.h"
 #include "support/fuso_horario.h"
 #include "support/simulated_engine.h"
 
@@ -118,9 +121,9 @@ TEST_F(Tokens, ShopeeTokensAreRenewedOnlyWhenExpired) {
   SelectProfile(7, itShopee);
   sim->Tokens().SetExpiresIn(3600);
   sim->Tokens().SetMarketplaceTokenLifetime(1800);
-  const QString first = engine->getTokenShopee();
+  const QString first = engine->Marketplace().Token();
   EXPECT_FALSE(first.isEmpty());
-  EXPECT_EQ(engine->getTokenShopee(), first);  // within both expiries: nothing asked
+  EXPECT_EQ(engine->Marketplace().Token(), first);  // within both expiries: nothing asked
   EXPECT_EQ(Count(kAuth), 1u);
   EXPECT_EQ(Count(kAccessToken), 1u);
   const auto ask = sim->RequestsTo(kAccessToken)[0];
@@ -129,7 +132,7 @@ TEST_F(Tokens, ShopeeTokensAreRenewedOnlyWhenExpired) {
   EXPECT_FALSE(ask.Param("versao").empty());
 
   now = now.addSecs(3601);  // the gateway token expired: both are renewed
-  EXPECT_NE(engine->getTokenShopee(), first);
+  EXPECT_NE(engine->Marketplace().Token(), first);
   EXPECT_EQ(Count(kAuth), 2u);
   EXPECT_EQ(Count(kAccessToken), 2u);
   EXPECT_EQ(EngineLines().mid(0, 3),
@@ -162,45 +165,45 @@ TEST_F(Tokens, ShopeeExpiryComesFromTheReply) {
     sim->On("GET", kAccessToken)
         .Reply(200, std::string(R"({"success":"true","access_token":"shp-1","expires":")") +
                         c.expires + "\"}");
-    EXPECT_EQ(engine->getTokenShopee(), "shp-1");
-    EXPECT_EQ(engine->ExpiresTokenShopee(), QDateTime(QDate(2026, 12, 12), c.local));
+    EXPECT_EQ(engine->Marketplace().Token(), "shp-1");
+    EXPECT_EQ(engine->ExpiresTokenMarketplace(), QDateTime(QDate(2026, 12, 12), c.local));
     now = QDateTime(QDate(2026, 12, 12), c.local);
-    engine->getTokenShopee();  // not later than the expiry: nothing asked
+    engine->Marketplace().Token();  // not later than the expiry: nothing asked
     now = now.addSecs(1);
-    engine->getTokenShopee();
+    engine->Marketplace().Token();
     EXPECT_EQ(Count(kAccessToken), 2u);
   }
 }
 
 TEST_F(Tokens, SheinUsesTheGatewayTokenItself) {
   SelectProfile(8, itShein);
-  const QString token = engine->getTokenShein();
+  const QString token = engine->Marketplace().Token();
   EXPECT_EQ(token, engine->AccessTokenNorvik());
   EXPECT_TRUE(EngineLines().contains("getTokenShein:"));
 }
 
 TEST_F(Tokens, TikTokAndMercadoLivreTokensLastFiveMinutes) {
   SelectProfile(9, itTiktok);
-  const QString tiktok = engine->getTokenTiktok();
-  EXPECT_EQ(engine->ExpiresTokenShopee(), now.addSecs(300));
+  const QString tiktok = engine->Marketplace().Token();
+  EXPECT_EQ(engine->ExpiresTokenMarketplace(), now.addSecs(300));
   now = now.addSecs(301);
-  EXPECT_NE(engine->getTokenTiktok(), tiktok);
+  EXPECT_NE(engine->Marketplace().Token(), tiktok);
 
   SelectProfile(10, itMercadoLivre);
-  EXPECT_FALSE(engine->getTokenML().isEmpty());
-  EXPECT_EQ(engine->ExpiresTokenML(), now.addSecs(300));
-  EXPECT_EQ(engine->SellerIdMercadoLivre(), "998877");
+  EXPECT_FALSE(engine->Marketplace().Token().isEmpty());
+  EXPECT_EQ(engine->ExpiresTokenMarketplace(), now.addSecs(300));
+  EXPECT_EQ(Marketplace<TMercadoLivre>().SellerId(), "998877");
 }
 
 TEST_F(Tokens, AMarketplaceRefusalKeepsTheTokenAndRaises) {
   SelectProfile(7, itShopee);
-  const QString token = engine->getTokenShopee();
+  const QString token = engine->Marketplace().Token();
   now = now.addDays(3);  // past the expiry the simulator gave (from its own clock)
   sim->On("GET", kAccessToken).Reply(200, R"({"success":"false","message":"Loja desativada"})");
-  EXPECT_EQ(engine->GerarTokenShopee(), "Loja desativada");
+  EXPECT_EQ(Marketplace<TShopee>().GerarToken(), "Loja desativada");
   EXPECT_EQ(engine->AccessToken(), token);
   try {
-    engine->getTokenShopee();
+    engine->Marketplace().Token();
     FAIL() << "no error raised";
   } catch (const Erro& e) {
     EXPECT_EQ(e.message(), "Loja desativada");
@@ -212,15 +215,15 @@ TEST_F(Tokens, AMarketplaceRefusalKeepsTheTokenAndRaises) {
 TEST_F(Tokens, AnEmptyTikTokReplyIsAConnectionFailure) {
   SelectProfile(9, itTiktok);
   sim->On("GET", kAccessToken).Reply(200, "");
-  EXPECT_THROW(engine->getTokenTiktok(), Erro);
-  EXPECT_EQ(engine->GerarTokenTiktok(), "Falha ao conectar com o servidor.");
+  EXPECT_THROW(engine->Marketplace().Token(), Erro);
+  EXPECT_EQ(Marketplace<TTiktok>().GerarToken(), "Falha ao conectar com o servidor.");
   EXPECT_TRUE(Entries().contains("9|Gerar Token||E|Falha ao conectar com o servidor."));
 }
 
 TEST_F(Tokens, MercadoLivreFailuresDoNotRaise) {
   SelectProfile(10, itMercadoLivre);
   sim.reset();  // nothing answers any more
-  EXPECT_EQ(engine->getTokenML(), "");
+  EXPECT_EQ(engine->Marketplace().Token(), "");
   const QStringList lines = EngineLines();
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
     return l.startsWith("Erro ao Gerar Token ML ");
@@ -230,15 +233,15 @@ TEST_F(Tokens, MercadoLivreFailuresDoNotRaise) {
 TEST_F(Tokens, TheSameProfileKeepsItsTokensAnotherClearsThem) {
   InsertProfile(8, itShopee);
   SelectProfile(7, itShopee);
-  const QString token = engine->getTokenShopee();
+  const QString token = engine->Marketplace().Token();
   engine->SetPerfilIntegracao(7);
   EXPECT_EQ(engine->AccessToken(), token);
-  EXPECT_EQ(engine->getTokenShopee(), token);
+  EXPECT_EQ(engine->Marketplace().Token(), token);
 
   engine->SetPerfilIntegracao(8);
   EXPECT_TRUE(engine->AccessToken().isEmpty());
   EXPECT_TRUE(engine->AccessTokenNorvik().isEmpty());
-  EXPECT_EQ(engine->ExpiresTokenShopee(), ExpiracaoZerada());
+  EXPECT_EQ(engine->ExpiresTokenMarketplace(), ExpiracaoZerada());
   engine->SetPerfilIntegracao(7);
   EXPECT_TRUE(engine->AccessToken().isEmpty());
   EXPECT_EQ(engine->ExpiresAccessTokenNorvik(), ExpiracaoZerada());
@@ -253,7 +256,7 @@ TEST_F(Tokens, TheGatewayTokenIsEncodedInQueryStrings) {
   sim->On("POST", kAuth).Reply(200, R"({"access_token":")" + token + R"(","expires_in":600})");
   sim->On("GET", kVariaveis).Reply(200, R"({"seller_id":"998877"})");
   sim->On("GET", kAccessToken).Reply(200, R"({"success":"true","access_token":"ml-1"})");
-  EXPECT_EQ(engine->getTokenML(), "ml-1");
+  EXPECT_EQ(engine->Marketplace().Token(), "ml-1");
   for (const char* path : {kVariaveis, kAccessToken}) {
     SCOPED_TRACE(path);
     const auto requests = sim->RequestsTo(path);

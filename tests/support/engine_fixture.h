@@ -14,6 +14,7 @@
 #include "config/erp_connections.h"
 #include "config/firebird.h"
 #include "integration/integracao.h"
+#include "integration/marketplace.h"
 #include "log/log_handover.h"
 #include "log/log_store.h"
 #include "support/erp_database.h"
@@ -52,6 +53,12 @@ class EngineFixture : public ::testing::Test {
   }
 
   void Exec(const QString& sql) { ExecSql(db, sql); }
+
+  // The selected profile's marketplace as its own class.
+  template <class T>
+  T& Marketplace() {
+    return dynamic_cast<T&>(engine->Marketplace());
+  }
 
   void SetParametroMP(const QString& key, const QString& value) {
     ExecSql(

@@ -3,8 +3,9 @@
 // simulator on loopback over HTTPS, trusted through the configured bundle.
 
 #include "access_checks.h"
-#include "support/engine_fixture.h"
 #include "simulator.h"
+#include "support/engine_fixture.h"
+#include "support/relogio_manual.h"
 #include "test_certs.h"
 
 namespace norvik::test {
@@ -13,7 +14,8 @@ class SimulatedEngine : public EngineFixture {
  protected:
   std::unique_ptr<sim::Simulator> sim;
   sim::TestCertificates certs;
-  QDateTime now{QDate(2026, 12, 12), QTime(12, 0)};
+  RelogioManual relogio;
+  QDateTime& now = relogio.Hora;
 
   void SetUp() override {
     EngineFixture::SetUp();
@@ -23,7 +25,7 @@ class SimulatedEngine : public EngineFixture {
     sim->RequireAccess("/skyhub/", sim::SkyHubAccess({kEmail}));
     sim->Start();
     WriteSettings(true);
-    engine->Agora = [this] { return now; };
+    engine->UsarRelogio(relogio);
   }
 
   void TearDown() override {

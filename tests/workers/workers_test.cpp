@@ -98,7 +98,7 @@ TEST_F(Workers, TheOrderWorkerImportsConvertsCountsAndTotals) {
   TThreadPedido worker(log);
   Record(worker, {}, [](TThreadMP& w, const QString& op) {
     if (op == "ImportarPedidosECommerce")
-      w.Integracao().AddLog("Importar Pedido", "X1", "E", "recusado");
+      w.Integracao().AddLog(TOperacaoLog::ImportarPedido, "X1", TTipoLog::Erro, "recusado");
   });
   worker.start();
   ASSERT_TRUE(WaitForLine(log, "Perfil: 8 - Perfil 8"));
@@ -141,7 +141,7 @@ TEST_F(Workers, WithoutNotificationsTheOrderWorkerCountsNothing) {
   const QString log = dir.file("MonitorLog/pedido.log");
   TThreadPedido worker(log);
   Record(worker, {}, [](TThreadMP& w, const QString&) {
-    w.Integracao().AddLog("Importar Pedido", "X1", "E", "recusado");
+    w.Integracao().AddLog(TOperacaoLog::ImportarPedido, "X1", TTipoLog::Erro, "recusado");
   });
   worker.start();
   ASSERT_TRUE(WaitForLine(log, "Totaliza Pedidos"));
@@ -178,7 +178,8 @@ TEST_F(Workers, TheFulfilmentWorkerGuardsEachStep) {
   const QString log = dir.file("MonitorLog/atualizacao.log");
   TThreadAtualizacao worker(log);
   Record(worker, {"AtualizarRastreioECommerce"}, [](TThreadMP& w, const QString& op) {
-    if (op == "AgendarEnvioEcommerce") w.Integracao().AddLog("Agendar Envio", "1", "E", "recusado");
+    if (op == "AgendarEnvioEcommerce")
+      w.Integracao().AddLog(TOperacaoLog::AgendarEnvio, "1", TTipoLog::Erro, "recusado");
   });
   worker.start();
   ASSERT_TRUE(WaitForLine(log, "Perfil: 9 - Perfil 9"));

@@ -73,7 +73,8 @@ bool TIntegracao::ConverterEtiquetaZPL(int pIDPedido, const QString& pPedido,
     transacao.Commit();
     return true;
   } catch (const std::exception& e) {
-    LogErro("Atualizar Rastreio", pPedido, "Erro ao converter a etiqueta em ZPL: " + MessageOf(e));
+    LogErro(TOperacaoLog::AtualizarRastreio, pPedido,
+            "Erro ao converter a etiqueta em ZPL: " + MessageOf(e));
     return false;
   }
 }

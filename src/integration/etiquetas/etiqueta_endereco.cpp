@@ -5,8 +5,8 @@
 #include "common/error.h"
 #include "config/http_client.h"
 #include "integration/etiquetas/arquivos_etiqueta.h"
+#include "integration/gateway/marketplace_gateway.h"
 #include "integration/gateway_settings.h"
-#include "integration/integracao.h"
 #include "integration/limite_requisicoes.h"
 
 namespace norvik {
@@ -15,7 +15,7 @@ namespace {
 constexpr int kRedirecionamentos = 5;
 }  // namespace
 
-QByteArray TIntegracao::BaixarEtiquetaEndereco(const QString& pEndereco, bool pZpl) {
+QByteArray TMarketplaceGateway::BaixarEtiquetaEndereco(const QString& pEndereco, bool pZpl) {
   if (pEndereco.isEmpty()) throw Erro(QStringLiteral("Endereço da etiqueta vazio."));
   // Signed addresses carry their key in the query: the logs show the rest.
   const QString endereco =
@@ -25,7 +25,7 @@ QByteArray TIntegracao::BaixarEtiquetaEndereco(const QString& pEndereco, bool pZ
   AplicarLimites(request);
   request.readTimeoutMs = 5000;
   request.maxRedirects = kRedirecionamentos;
-  const HttpResult result = EnviarComLimite(*this, nullptr, request);
+  const HttpResult result = EnviarComLimite(e_, nullptr, request);
   if (result.status < 200 || result.status > 299)
     throw Erro("HTTP " + QString::number(result.status) + " em " + endereco);
   if (result.body.isEmpty()) throw Erro("Etiqueta vazia em " + endereco);
@@ -36,11 +36,11 @@ QByteArray TIntegracao::BaixarEtiquetaEndereco(const QString& pEndereco, bool pZ
   return result.body;
 }
 
-void TIntegracao::LogResultadoErro(const QString& pOperacao, const QString& pPedido,
-                                   const QString& pTexto) {
-  AddLogThread("Pedido: " + pPedido);
-  AddLogThread("Resultado: " + pTexto);
-  AddLog(pOperacao, pPedido, "E", pTexto);
+void TMarketplaceGateway::LogResultadoErro(TOperacaoLog pOperacao, const QString& pPedido,
+                                           const QString& pTexto) {
+  e_.AddLogThread("Pedido: " + pPedido);
+  e_.AddLogThread("Resultado: " + pTexto);
+  e_.AddLog(pOperacao, pPedido, TTipoLog::Erro, pTexto);
 }
 
 }  // namespace norvik

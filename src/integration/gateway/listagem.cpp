@@ -4,7 +4,7 @@
 
 #include "common/error.h"
 #include "erp/staging.h"
-#include "integration/integracao.h"
+#include "integration/gateway/marketplace_gateway.h"
 #include "integration/numero_pedido.h"
 #include "platform/codepage.h"
 
@@ -37,14 +37,14 @@ bool TIntegracao::EstagiarPedidos(const ordered_json& lista, const QString& camp
       numero = LerNumeroPedido(item, campo);
     } catch (const Erro& e) {
       // Never stageable as it is: kept in the entry, passed over.
-      LogErro("Importar Pedido", "", PedidoRecusado(e.message(), item));
+      LogErro(TOperacaoLog::ImportarPedido, "", PedidoRecusado(e.message(), item));
       continue;
     }
     AddLogThread("AddEPedidos: " + numero);
     try {
       EstagiarPedido(numero);
     } catch (const std::exception& e) {
-      LogErro("Importar Pedido", numero, "Erro ao inserir o pedido: " + MessageOf(e));
+      LogErro(TOperacaoLog::ImportarPedido, numero, "Erro ao inserir o pedido: " + MessageOf(e));
       todos = false;
     }
   }
@@ -61,46 +61,47 @@ bool TIntegracao::EstagiarPedido(const QString& numero) {
   pedido.DataSinc = Agora();
   pedido.GravarAuditoria = true;
   InserirEPedido(FConnection, pedido);
-  AddLog("Importar Pedido", numero, "I", "Pedido inserido com sucesso.");
+  AddLog(TOperacaoLog::ImportarPedido, numero, TTipoLog::Informacao,
+         "Pedido inserido com sucesso.");
   return true;
 }
 
-bool TIntegracao::TokenDaListagem(QString (TIntegracao::*token)(), const QString& linha,
-                                  const QString& entrada) {
+bool TMarketplaceGateway::TokenDaListagem(const QString& linha, const QString& entrada) {
   try {
-    (this->*token)();
+    Token();
     return true;
   } catch (const std::exception&) {
-    AddLogThread(linha);
-    AddLog("Importar Pedido", "", "E", entrada);
+    e_.AddLogThread(linha);
+    e_.AddLog(TOperacaoLog::ImportarPedido, "", TTipoLog::Erro, entrada);
     return false;
   }
 }
 
-std::optional<ordered_json> TIntegracao::PostarListagem(const QString& corpo) {
+std::optional<ordered_json> TMarketplaceGateway::PostarListagem(const QString& corpo) {
   for (int tentativa = 1; tentativa <= kTentativasListagem; ++tentativa) {
     QByteArray stream = ToWin1252(corpo);
     const THttpResp resp =
-        HttpRequestAPI(THttpRequestMethod::hmPost, getURLParamsAPI("pedido"), stream);
+        e_.HttpRequestAPI(THttpRequestMethod::hmPost, e_.getURLParamsAPI("pedido"), stream);
     if (resp.RespStr.isEmpty()) return std::nullopt;
     try {
       return ParseJson(resp.RespStr);
     } catch (const Erro& e) {
-      AddLogThread("Resposta da listagem de pedidos não é JSON (tentativa " +
-                   QString::number(tentativa) + "): " + e.message());
+      e_.AddLogThread("Resposta da listagem de pedidos não é JSON (tentativa " +
+                      QString::number(tentativa) + "): " + e.message());
     }
   }
   return std::nullopt;
 }
 
-void TIntegracao::RepetirJanelas(TJanela (TIntegracao::*janela)()) {
+void TMarketplaceGateway::RepetirJanelas(const std::function<TJanela()>& janela) {
   int falhas = 0;
   for (;;) {
-    const QDateTime antes = FDtAlterPedVenda;
-    if ((this->*janela)() != TJanela::Continua) return;
-    if (FDtAlterPedVenda == antes && ++falhas >= kTentativasListagem) {
-      AddLogThread("Listagem de pedidos interrompida após " + QString::number(kTentativasListagem) +
-                   " tentativas sem sucesso; continua no próximo ciclo.");
+    const QDateTime antes = e_.FDtAlterPedVenda;
+    if (janela() != TJanela::Continua) return;
+    if (e_.FDtAlterPedVenda == antes && ++falhas >= kTentativasListagem) {
+      e_.AddLogThread("Listagem de pedidos interrompida após " +
+                      QString::number(kTentativasListagem) +
+                      " tentativas sem sucesso; continua no próximo ciclo.");
       return;
     }
   }

@@ -10,13 +10,13 @@
 #include "common/text.h"
 #include "erp/clientes.h"
 #include "integration/conversao_pedido.h"
-#include "integration/integracao.h"
+#include "integration/mercadolivre/mercado_livre.h"
 
 namespace norvik {
 
 namespace {
 
-const QString kOperacao = QStringLiteral("Gravar Pedido");
+constexpr TOperacaoLog kOperacao = TOperacaoLog::GravarPedido;
 const QString kErroBusca = QStringLiteral("Ocorreu um erro ao buscar os dados do pedido. ");
 const QString kSemDetalhe =
     QStringLiteral("Erro ao importar o pedido. Não foi possível buscar os dados do pedido.");
@@ -92,9 +92,9 @@ TDadosCliente DadosCliente(TComandosErp& c, const TCompradorML& comprador, const
 
 }  // namespace
 
-void TIntegracao::GravarPedidoML(TDataSet& pQuery, int pLinha) {
+void TMercadoLivre::GravarPedido(TDataSet& pQuery, int pLinha) {
   const QString numero = pQuery.Value(pLinha, "NUM_PEDIDO_PE").toString();
-  AddLogThread("Gravar Pedido ML: " + numero);
+  e_.AddLogThread("Gravar Pedido ML: " + numero);
   TCabecalhoPedidoVenda cab;
   std::vector<TItemPedidoVenda> itens;
   std::optional<TCompradorML> comprador;
@@ -104,14 +104,14 @@ void TIntegracao::GravarPedidoML(TDataSet& pQuery, int pLinha) {
     const QString envio = pQuery.Value(pLinha, "PRIM_COD_CLASS_DEST_PE").toString().trimmed();
     const QString pack = pQuery.Value(pLinha, "SEG_COD_CLASS_DEST_PE").toString().trimmed();
     const std::optional<ordered_json> detalhe =
-        ObjetoJson(pack.isEmpty() ? getDadosOrderML(numero) : getDadosPackML(pack));
+        ObjetoJson(pack.isEmpty() ? getDadosOrder(numero) : getDadosPack(pack));
     if (!detalhe) {
-      LogErro(kOperacao, numero, kSemDetalhe);
+      e_.LogErro(kOperacao, numero, kSemDetalhe);
       return;
     }
     bool conhecido = false;
     {
-      TComandosErp c(FConnection);
+      TComandosErp c(e_.FConnection);
       conhecido = VerificaCliente(c, documento) != 0;
     }
     if (!conhecido) {
@@ -120,21 +120,21 @@ void TIntegracao::GravarPedidoML(TDataSet& pQuery, int pLinha) {
       TCompradorML b;
       b.ComEnvio = !envio.isEmpty();
       if (b.ComEnvio) {
-        const ordered_json faturamento = ParseJson(getJsonDadosEnvioML(envio, true));
+        const ordered_json faturamento = ParseJson(getJsonDadosEnvio(envio, true));
         if (const ordered_json* r = JsonFind(faturamento, "receiver"); r && r->is_object()) {
           b.Endereco = JsonHas(*r, "billing_address") ? JsonValue(*r, "billing_address")
                                                       : JsonValue(*r, "address");
           b.Nome = JsonStrOr(*r, "name").left(60).toUpper();
           b.CodMunicipio = JsonStrOr(*r, "city_ibge");
         } else {
-          const ordered_json dados = ParseJson(getJsonDadosEnvioML(envio, false));
+          const ordered_json dados = ParseJson(getJsonDadosEnvio(envio, false));
           b.Endereco = JsonValue(dados, "receiver_address");
           b.Nome = JsonStrOr(b.Endereco, "receiver_name").left(60).toUpper();
         }
       } else {
         b.Nome =
             JsonStrOr(*detalhe, "buyer.first_name") + " " + JsonStrOr(*detalhe, "buyer.last_name");
-        b.Faturamento = ParseJson(getDadosFaturamentoCompradorML(numero));
+        b.Faturamento = ParseJson(getDadosFaturamentoComprador(numero));
       }
       comprador = std::move(b);
     }
@@ -148,7 +148,7 @@ void TIntegracao::GravarPedidoML(TDataSet& pQuery, int pLinha) {
     cab.VrFrete = pQuery.Value(pLinha, "VR_CUSTO_ENTREGA_PE").toDouble();
     cab.Digitado = QStringLiteral("ML");
     TDataSet staged;
-    staged.Open(FConnection,
+    staged.Open(e_.FConnection,
                 "SELECT ID_PI, SKU_PI, COD_VARIACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI "
                 "FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID ORDER BY ID_PI",
                 {{":ID", idPE}});
@@ -165,24 +165,25 @@ void TIntegracao::GravarPedidoML(TDataSet& pQuery, int pLinha) {
     }
     if (itens.empty()) throw Erro("O pedido " + numero + " não tem itens.");
   } catch (const std::exception& ex) {
-    LogErro(kOperacao, numero, kErroBusca + MessageOf(ex));
+    e_.LogErro(kOperacao, numero, kErroBusca + MessageOf(ex));
     return;
   }
 
   try {
     const TConversao r =
-        ConverterPedidoMarketplace(*this, kOperacao, cab, itens, [&](TComandosErp& c) {
+        ConverterPedidoMarketplace(e_, kOperacao, cab, itens, [&](TComandosErp& c) {
           const int cliente = VerificaCliente(c, documento);
           if (cliente != 0) return cliente;  // a known customer is left as it is
           if (!comprador) throw Erro(QStringLiteral("Erro ao importar cliente."));
           return GravarNovoCliente(c, DadosCliente(c, *comprador, documento, email));
         });
-    if (r.Resultado == TResultadoConversao::Convertido && FEstoqueUnificado)
-      AtualizarEstoqueGrupo(r.Gravado.ProdutosUnificados, "GRAVAR_PEDIDOS_ML");
+    if (r.Resultado == TResultadoConversao::Convertido && e_.EstoqueUnificado())
+      e_.AtualizarEstoqueGrupo(r.Gravado.ProdutosUnificados, "GRAVAR_PEDIDOS_ML");
   } catch (const std::exception& ex) {
     // The outcome could not be recorded: the order waits for the next run
     // and the rows after it are converted.
-    LogErro(kOperacao, numero, "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
+    e_.LogErro(kOperacao, numero,
+               "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
   }
 }
 

@@ -5,7 +5,7 @@
 #include "common/datetime.h"
 #include "common/error.h"
 #include "erp/cancelamento_pedido.h"
-#include "integration/integracao.h"
+#include "integration/mercadolivre/mercado_livre.h"
 
 namespace norvik {
 
@@ -18,7 +18,11 @@ std::optional<QString> Membro(const ordered_json& envio, const QString& caminho)
 }
 }  // namespace
 
-void TIntegracao::AtualizarRastreioML(TDataSet& pQuery, int pLinha) {
+void TMercadoLivre::AtualizarRastreio(TDataSet& pQuery) {
+  for (int linha = 0; linha < pQuery.RecordCount(); ++linha) AtualizarRastreioPedido(pQuery, linha);
+}
+
+void TMercadoLivre::AtualizarRastreioPedido(TDataSet& pQuery, int pLinha) {
   const QString pedido = TextoColuna(pQuery, pLinha, "NUM_PEDIDO_PE");
   try {
     const QString envio = TextoColuna(pQuery, pLinha, "PRIM_COD_CLASS_DEST_PE");
@@ -30,7 +34,7 @@ void TIntegracao::AtualizarRastreioML(TDataSet& pQuery, int pLinha) {
     // an empty shipment.
     ordered_json dados;
     try {
-      dados = ParseJson(getJsonDadosEnvioML(envio, false));
+      dados = ParseJson(getJsonDadosEnvio(envio, false));
     } catch (const Erro& e) {
       throw Erro("Envio " + envio + " do Mercado Livre: " + e.message());
     }
@@ -48,14 +52,15 @@ void TIntegracao::AtualizarRastreioML(TDataSet& pQuery, int pLinha) {
     const QString buffering = Membro(dados, "shipping_option.buffering.date").value_or("");
     if (!buffering.isEmpty() && buffering != "null")
       colunas.emplace_back("ENVIAR_APARTIR_PE", ParseIsoToLocal(buffering));
-    if (!colunas.empty()) GravarColunasEPedido(FConnection, pQuery, pLinha, colunas);
+    if (!colunas.empty()) GravarColunasEPedido(e_.FConnection, pQuery, pLinha, colunas);
 
     const QString subestado = JsonStrOr(dados, "substatus");
     if (JsonStrOr(dados, "status") == "ready_to_ship" &&
         (subestado == "ready_to_print" || subestado == "printed"))
-      DownloadEtiquetaML(chaveEtiqueta, envio, pQuery, pLinha);
+      DownloadEtiqueta(chaveEtiqueta, envio, pQuery, pLinha);
   } catch (const std::exception& e) {
-    LogErro("Atualizar Rastreio", pedido, "Erro ao atualizar o rastreio. " + MessageOf(e));
+    e_.LogErro(TOperacaoLog::AtualizarRastreio, pedido,
+               "Erro ao atualizar o rastreio. " + MessageOf(e));
   }
 }
 

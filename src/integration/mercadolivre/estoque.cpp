@@ -3,11 +3,11 @@
 #include <QRegularExpression>
 
 #include "common/error.h"
-#include "integration/integracao.h"
+#include "integration/mercadolivre/mercado_livre.h"
 
 namespace norvik {
 namespace {
-const QString kOperacao = QStringLiteral("Atualizar Estoque");
+constexpr TOperacaoLog kOperacao = TOperacaoLog::AtualizarEstoque;
 
 // Mercado Livre listing ids ("MLB3001001001") go into the request path:
 // letters and digits only.
@@ -17,33 +17,33 @@ bool IdAnuncioValido(const QString& id) {
 }
 }  // namespace
 
-THttpResp TIntegracao::AtualizaEstoqueVariacaoML(const QString& IdECommerceProduto,
+THttpResp TMercadoLivre::AtualizaEstoqueVariacao(const QString& IdECommerceProduto,
                                                  const QString& JSonString) {
   QByteArray corpo = JSonString.toUtf8();
-  return HttpRequestML(THttpRequestMethod::hmPut, getEndPoint() + "/items/" + IdECommerceProduto,
-                       corpo);
+  return Requisitar(THttpRequestMethod::hmPut, e_.getEndPoint() + "/items/" + IdECommerceProduto,
+                    corpo);
 }
 
-void TIntegracao::AtualizarEstoqueML(const QSqlDatabase& pConexao, const TRegProd& vProd,
+void TMercadoLivre::AtualizarEstoque(const QSqlDatabase& pConexao, const TRegProd& vProd,
                                      int pIdLog) {
-  if (!IniciarPublicacao("Atualizar Estoque ML", &TIntegracao::getTokenML)) return;
+  if (!e_.IniciarPublicacao("Atualizar Estoque ML")) return;
   if (vProd.IdECommerce.isEmpty()) {
-    AddLogThread("Atualizar Estoque - IDEcommerce não encontrado");
-    BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});
-    AddLog(kOperacao, vProd.CodProduto, "E", "IDEcommerce não encontrado");
+    e_.AddLogThread("Atualizar Estoque - IDEcommerce não encontrado");
+    e_.BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});
+    e_.AddLog(kOperacao, vProd.CodProduto, TTipoLog::Erro, "IDEcommerce não encontrado");
     return;
   }
   if (!IdAnuncioValido(vProd.IdECommerce)) {
-    LogErro(kOperacao, vProd.IdECommerce, "IDEcommerce inválido: " + vProd.IdECommerce);
+    e_.LogErro(kOperacao, vProd.IdECommerce, "IDEcommerce inválido: " + vProd.IdECommerce);
     return;
   }
-  AddLogThread("Atualizar Estoque - Produto: " + vProd.IdECommerce);
-  const TListaEstoqueVariacoes enviados = EstoquesVariacoes(
+  e_.AddLogThread("Atualizar Estoque - Produto: " + vProd.IdECommerce);
+  const TListaEstoqueVariacoes enviados = e_.EstoquesVariacoes(
       pConexao, vProd, "Atualizar Estoque - Saldo Estoque: ", [&](const TRegVariacoes& variacao) {
-        AddLogThread("Atualizar Estoque - IDEcommerce da Variação não encontrado");
-        BlocoVariacaoSemId(vProd, variacao);
-        AddLog(kOperacao, vProd.CodProduto + " / " + vProd.CodPadronizacao, "E",
-               "IDEcommerce da Variação não encontrado.");
+        e_.AddLogThread("Atualizar Estoque - IDEcommerce da Variação não encontrado");
+        e_.BlocoVariacaoSemId(vProd, variacao);
+        e_.AddLog(kOperacao, vProd.CodProduto + " / " + vProd.CodPadronizacao, TTipoLog::Erro,
+                  "IDEcommerce da Variação não encontrado.");
       });
   if (enviados.empty()) return;
   ordered_json variacoes = ordered_json::array();
@@ -53,29 +53,29 @@ void TIntegracao::AtualizarEstoqueML(const QSqlDatabase& pConexao, const TRegPro
 
   THttpResp resp;
   try {
-    resp = AtualizaEstoqueVariacaoML(
+    resp = AtualizaEstoqueVariacao(
         vProd.IdECommerce, QString::fromStdString(ordered_json{{"variations", variacoes}}.dump()));
   } catch (const std::exception& e) {
-    LogErro(kOperacao, vProd.IdECommerce, "Falha ao enviar o estoque: " + MessageOf(e));
+    e_.LogErro(kOperacao, vProd.IdECommerce, "Falha ao enviar o estoque: " + MessageOf(e));
     return;
   }
-  AddLogThread("");
-  AddLogThread("Atualizando Estoque Mercado Livre....");
-  AddLogThread("Resposta   : " + resp.RespStr);
-  AddLogThread("Cód. Status: " + QString::number(resp.StatusCode));
-  AddLogThread("Cód. Erro  : " + QString::number(resp.ErrorCode));
+  e_.AddLogThread("");
+  e_.AddLogThread("Atualizando Estoque Mercado Livre....");
+  e_.AddLogThread("Resposta   : " + resp.RespStr);
+  e_.AddLogThread("Cód. Status: " + QString::number(resp.StatusCode));
+  e_.AddLogThread("Cód. Erro  : " + QString::number(resp.ErrorCode));
   // The request layer logged an error status with its reply; the listing
   // keeps its old stock.
   if (resp.StatusCode >= 400) {
-    LogErro(kOperacao, vProd.IdECommerce,
-            QStringLiteral("Mercado Livre recusou o estoque (HTTP %1): %2")
-                .arg(resp.StatusCode)
-                .arg(resp.RespStr.left(200)));
+    e_.LogErro(kOperacao, vProd.IdECommerce,
+               QStringLiteral("Mercado Livre recusou o estoque (HTTP %1): %2")
+                   .arg(resp.StatusCode)
+                   .arg(resp.RespStr.left(200)));
     return;
   }
-  if (!RespostaEstoque(resp, QStringLiteral("do Mercado Livre"), vProd.IdECommerce)) return;
-  RegistrarPublicados(pConexao, pIdLog, enviados);
-  AddLog(kOperacao, vProd.IdECommerce, "I", "Estoque Atualizado");
+  if (!e_.RespostaEstoque(resp, QStringLiteral("do Mercado Livre"), vProd.IdECommerce)) return;
+  e_.RegistrarPublicados(pConexao, pIdLog, enviados);
+  e_.AddLog(kOperacao, vProd.IdECommerce, TTipoLog::Informacao, "Estoque Atualizado");
 }
 
 }  // namespace norvik

@@ -8,13 +8,13 @@
 #include "integration/etiquetas/arquivo_zip.h"
 #include "integration/etiquetas/arquivos_etiqueta.h"
 #include "integration/gateway_settings.h"
-#include "integration/integracao.h"
 #include "integration/limite_requisicoes.h"
+#include "integration/mercadolivre/mercado_livre.h"
 
 namespace norvik {
 
 namespace {
-const QString kOperacao = QStringLiteral("Atualizar Rastreio");
+constexpr TOperacaoLog kOperacao = TOperacaoLog::AtualizarRastreio;
 const QString kEntradaEtiqueta = QStringLiteral("Etiqueta de envio.txt");
 
 // The ZPL label of a label reply; nothing when the archive lacks the entry.
@@ -27,54 +27,55 @@ std::optional<QByteArray> LerEtiquetaML(const QByteArray& pResposta) {
 }
 }  // namespace
 
-QByteArray TIntegracao::getEtiqZplML(const QString& IdShipping, int& StatusReq) {
+QByteArray TMercadoLivre::getEtiqZpl(const QString& IdShipping, int& StatusReq) {
   StatusReq = 0;
   try {
     HttpRequest request;
-    request.url = getEndPoint() + "/shipment_labels?shipment_ids=" + IdNaUrl(IdShipping) +
+    request.url = e_.getEndPoint() + "/shipment_labels?shipment_ids=" + IdNaUrl(IdShipping) +
                   "&response_type=zpl2";
     request.readTimeoutMs = 5000;
     AplicarLimites(request);
-    request.headers = {{"Authorization", ("Bearer " + getTokenML()).toUtf8()}};
+    request.headers = {{"Authorization", ("Bearer " + Token()).toUtf8()}};
     // The archive's bytes as they came: no text reading of them.
-    const HttpResult result = EnviarComLimite(*this, nullptr, request);
+    const HttpResult result = EnviarComLimite(e_, nullptr, request);
     StatusReq = result.status;
     return result.body;
   } catch (const std::exception& e) {
-    AddLogThread("Erro ao fazer o Download da Etiqueta de Envio.\r\r" + MessageOf(e));
-    AddLog(kOperacao, "", "E", "Erro ao fazer o Download da Etiqueta de Envio. " + MessageOf(e));
+    e_.AddLogThread("Erro ao fazer o Download da Etiqueta de Envio.\r\r" + MessageOf(e));
+    e_.AddLog(kOperacao, "", TTipoLog::Erro,
+              "Erro ao fazer o Download da Etiqueta de Envio. " + MessageOf(e));
     return {};
   }
 }
 
-void TIntegracao::DownloadEtiquetaML(const QString& PedidoML, const QString& IdShipping,
+void TMercadoLivre::DownloadEtiqueta(const QString& PedidoML, const QString& IdShipping,
                                      TDataSet& pQuery, int pLinha) {
   int status = 0;
-  const QByteArray resposta = getEtiqZplML(IdShipping, status);
+  const QByteArray resposta = getEtiqZpl(IdShipping, status);
   if (status != 200) {
     if (status != 0)
-      AddLogThread("Etiqueta do envio " + IdShipping + ": HTTP " + QString::number(status));
-    LogErro(kOperacao, PedidoML, QStringLiteral("Erro ao salvar a etiqueta."));
+      e_.AddLogThread("Etiqueta do envio " + IdShipping + ": HTTP " + QString::number(status));
+    e_.LogErro(kOperacao, PedidoML, QStringLiteral("Erro ao salvar a etiqueta."));
     return;
   }
   try {
     const std::optional<QByteArray> zpl = LerEtiquetaML(resposta);
     if (!zpl) {
       // Tried again at the next refresh.
-      LogErro(kOperacao, PedidoML,
-              "Erro ao salvar a etiqueta. O arquivo não contém \"" + kEntradaEtiqueta + "\".");
+      e_.LogErro(kOperacao, PedidoML,
+                 "Erro ao salvar a etiqueta. O arquivo não contém \"" + kEntradaEtiqueta + "\".");
       return;
     }
     // The fresh label always replaces a file left by an earlier download.
     const QString nome = NomeArquivoEtiqueta(PedidoML);
     GravarArquivoEtiqueta(nome + ".zip", resposta);
     GravarArquivoEtiqueta(nome + ".txt", *zpl);
-    GravarColunasEPedido(FConnection, pQuery, pLinha,
+    GravarColunasEPedido(e_.FConnection, pQuery, pLinha,
                          {{"ETIQ_CONTEUDO_PE", *zpl},
                           {"ETIQ_STATUS_PE", QStringLiteral("printed")},
                           {"ETIQ_TIPO_PE", QStringLiteral("ZPL")}});
   } catch (const std::exception& e) {
-    LogErro(kOperacao, PedidoML, "Erro ao salvar a etiqueta. " + MessageOf(e));
+    e_.LogErro(kOperacao, PedidoML, "Erro ao salvar a etiqueta. " + MessageOf(e));
   }
 }
 

@@ -15,12 +15,12 @@
 #include "config/http_client.h"
 #include "erp/cancelamento_pedido.h"
 #include "integration/gateway_settings.h"
-#include "integration/integracao.h"
+#include "integration/mercadolivre/mercado_livre.h"
 #include "platform/app_dir.h"
 
 namespace norvik {
 namespace {
-const QString kOperacao = QStringLiteral("Enviar NFe");
+constexpr TOperacaoLog kOperacao = TOperacaoLog::EnviarNFe;
 
 std::optional<ordered_json> JsonObjeto(const QString& texto) {
   try {
@@ -48,24 +48,24 @@ void CopiarXmlMP(const QString& caminho) {
 }
 }  // namespace
 
-QString TIntegracao::getJsonDadosXmlNFeML(const QString& IdShipment) {
+QString TMercadoLivre::getJsonDadosXmlNFe(const QString& IdShipment) {
   return GetML("/shipments/" + IdNaUrl(IdShipment) + "/invoice_data?siteId=MLB", true);
 }
 
-QString TIntegracao::getJsonDadosXmlNFePackML(const QString& IdPack) {
+QString TMercadoLivre::getJsonDadosXmlNFePack(const QString& IdPack) {
   return GetML("/packs/" + IdNaUrl(IdPack) + "/fiscal_documents", true);
 }
 
-bool TIntegracao::ConsultaDadosNFeML(const QString& IdPack, const QString& IdShipment,
+bool TMercadoLivre::ConsultaDadosNFe(const QString& IdPack, const QString& IdShipment,
                                      TDataSet& pQuery) {
   QString chave;
   if (!IdShipment.isEmpty()) {
-    const std::optional<ordered_json> envio = JsonObjeto(getJsonDadosXmlNFeML(IdShipment));
+    const std::optional<ordered_json> envio = JsonObjeto(getJsonDadosXmlNFe(IdShipment));
     if (envio) chave = JsonStrOr(*envio, "fiscal_key").trimmed();
   }
   if (!ChaveNFeValida(chave)) {
     chave.clear();
-    const std::optional<ordered_json> pack = JsonObjeto(getJsonDadosXmlNFePackML(IdPack));
+    const std::optional<ordered_json> pack = JsonObjeto(getJsonDadosXmlNFePack(IdPack));
     if (pack && JsonHas(*pack, "pack_id") && JsonHas(*pack, "fiscal_documents")) {
       for (const ordered_json& doc : JsonArray(*pack, "fiscal_documents")) {
         if (!JsonStrOr(doc, "file_type").toUpper().contains("XML") || !JsonHas(doc, "id")) continue;
@@ -82,10 +82,10 @@ bool TIntegracao::ConsultaDadosNFeML(const QString& IdPack, const QString& IdShi
   }
   // A key that is not 44 digits is no authorised invoice.
   if (chave.isEmpty()) return false;
-  ExecSql(FConnection,
+  ExecSql(e_.FConnection,
           "UPDATE E_PEDIDOS E SET E.NF_ENVIADA_PE = 'S', E.CHAVE_NFE_PE = :CHAVE WHERE "
           "E.NUM_PEDIDO_PE = :PACK AND E.ID_PERFIL_INTEGRACAO_PE = :PERFIL",
-          {{":CHAVE", chave}, {":PACK", IdPack}, {":PERFIL", FPerfilIntegracao}});
+          {{":CHAVE", chave}, {":PACK", IdPack}, {":PERFIL", e_.PerfilIntegracao()}});
   for (QSqlRecord& registro : pQuery.Rows())
     if (registro.value("NUM_PEDIDO_PE").toString().trimmed() == IdPack) {
       registro.setValue("NF_ENVIADA_PE", QStringLiteral("S"));
@@ -94,15 +94,14 @@ bool TIntegracao::ConsultaDadosNFeML(const QString& IdPack, const QString& IdShi
   return true;
 }
 
-THttpResp TIntegracao::PostarArquivoML(const QString& caminho, const QByteArray& corpo,
+THttpResp TMercadoLivre::PostarArquivo(const QString& caminho, const QByteArray& corpo,
                                        const QByteArray& tipo) {
   HttpRequest request;
   request.method = QStringLiteral("POST");
-  request.url = getEndPoint() + caminho;
+  request.url = e_.getEndPoint() + caminho;
   AplicarLimites(request);
   request.readTimeoutMs = 30000;
-  request.headers = {{"Authorization", ("Bearer " + getTokenML()).toUtf8()},
-                     {"Content-Type", tipo}};
+  request.headers = {{"Authorization", ("Bearer " + Token()).toUtf8()}, {"Content-Type", tipo}};
   request.body = corpo;
   const HttpResult result = SendOnce(request);
   THttpResp resp;
@@ -112,12 +111,12 @@ THttpResp TIntegracao::PostarArquivoML(const QString& caminho, const QByteArray&
   return resp;
 }
 
-THttpResp TIntegracao::SendXmlNFeML(const QString& IdShipment, const QByteArray& XmlNFe) {
-  return PostarArquivoML("/shipments/" + IdNaUrl(IdShipment) + "/invoice_data/?siteId=MLB", XmlNFe,
-                         "application/xml");
+THttpResp TMercadoLivre::SendXmlNFe(const QString& IdShipment, const QByteArray& XmlNFe) {
+  return PostarArquivo("/shipments/" + IdNaUrl(IdShipment) + "/invoice_data/?siteId=MLB", XmlNFe,
+                       "application/xml");
 }
 
-THttpResp TIntegracao::SendXmlNFePackML(const QString& IdPack, const QString& CaminhoXmlNFe) {
+THttpResp TMercadoLivre::SendXmlNFePack(const QString& IdPack, const QString& CaminhoXmlNFe) {
   QFile arquivo(CaminhoXmlNFe);
   if (!arquivo.open(QIODevice::ReadOnly))
     throw Erro("Não foi encontrado o arquivo \"" + CaminhoXmlNFe + "\".");
@@ -130,16 +129,17 @@ THttpResp TIntegracao::SendXmlNFePackML(const QString& IdPack, const QString& Ca
                            "filename=\"" +
                            nome + "\"\r\nContent-Type: application/xml\r\n\r\n" +
                            arquivo.readAll() + "\r\n--" + limite + "--\r\n";
-  return PostarArquivoML("/packs/" + IdNaUrl(IdPack) + "/fiscal_documents", corpo,
-                         "multipart/form-data; boundary=" + limite);
+  return PostarArquivo("/packs/" + IdNaUrl(IdPack) + "/fiscal_documents", corpo,
+                       "multipart/form-data; boundary=" + limite);
 }
 
-void TIntegracao::EnviarNFeML(TDataSet& pQuery) {
-  static const TTextosSemNota kTextos{"Erro ao enviar os dados da NFe: Nota não encontrada : ",
-                                      "Erro ao enviar os dados da NFe: Nota não encontrada",
-                                      "Erro ao enviar os dados da NFe: Tente novamente : ",
-                                      "Erro ao enviar os dados da NFe: Tente novamente"};
-  AtualizarDadosPedidoML(pQuery);
+void TMercadoLivre::EnviarNFe(TDataSet& pQuery) {
+  static const TIntegracao::TTextosSemNota kTextos{
+      "Erro ao enviar os dados da NFe: Nota não encontrada : ",
+      "Erro ao enviar os dados da NFe: Nota não encontrada",
+      "Erro ao enviar os dados da NFe: Tente novamente : ",
+      "Erro ao enviar os dados da NFe: Tente novamente"};
+  ConsultarStatus(pQuery);
   std::set<int> tratados;  // a refresh may set an order back to "not sent": once per step
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     if (!tratados.insert(pQuery.Value(linha, "ID_PE").toInt()).second) continue;
@@ -149,50 +149,51 @@ void TIntegracao::EnviarNFeML(TDataSet& pQuery) {
       continue;
     try {
       const TDadosNFe dados =
-          BuscaDadosNF(FConnection, TextoColuna(pQuery, linha, "NUM_PEDVENDA_PE"));
+          e_.BuscaDadosNF(e_.FConnection, TextoColuna(pQuery, linha, "NUM_PEDVENDA_PE"));
       const QString envio = TextoColuna(pQuery, linha, "PRIM_COD_CLASS_DEST_PE");
-      if (ConsultaDadosNFeML(pedido, envio, pQuery)) continue;
-      const std::optional<TDadosNFe> nota = NotaParaEnvio(dados, pedido, kTextos);
+      if (ConsultaDadosNFe(pedido, envio, pQuery)) continue;
+      const std::optional<TDadosNFe> nota = e_.NotaParaEnvio(dados, pedido, kTextos);
       if (!nota) continue;
-      const std::optional<QByteArray> xml = LerXmlNFe(*nota, pedido);
+      const std::optional<QByteArray> xml = e_.LerXmlNFe(*nota, pedido);
       if (!xml) continue;
       const QString caminho = CaminhoXmlNFe(*nota);
       if (envio.isEmpty()) throw Erro(QStringLiteral("Pedido sem envio no Mercado Livre."));
-      const TDadosEnvio dadosEnvio = getDadosEnvioML(envio);
+      const TDadosEnvio dadosEnvio = getDadosEnvio(envio);
       if (dadosEnvio.TipoLogistica == "xd_drop_off" ||
           dadosEnvio.TipoLogistica == "cross_docking") {
         if (dadosEnvio.StatusLogistica != "ready_to_ship" ||
             dadosEnvio.SubStatusLogistica != "invoice_pending") {
-          LogErro(kOperacao, pedido, "Pedido não autorizado para o Envio de Nota Fiscal.");
+          e_.LogErro(kOperacao, pedido, "Pedido não autorizado para o Envio de Nota Fiscal.");
           continue;
         }
         CopiarXmlMP(caminho);
-        const THttpResp resp = SendXmlNFeML(envio, *xml);  // the source's own bytes
+        const THttpResp resp = SendXmlNFe(envio, *xml);  // the source's own bytes
         if (!Http2xx(resp) || !JsonObjeto(resp.RespStr)) {
-          LogErro(kOperacao, pedido,
-                  "Erro ao enviar os dados da NFe: " + pedido + " HTTP " +
-                      QString::number(resp.StatusCode) + " " + resp.RespStr.left(500));
+          e_.LogErro(kOperacao, pedido,
+                     "Erro ao enviar os dados da NFe: " + pedido + " HTTP " +
+                         QString::number(resp.StatusCode) + " " + resp.RespStr.left(500));
           continue;
         }
-        MarcarNFeEnviada(pQuery, linha, nota->ChaveNF);
-        AtualizarDadosPedidoML(pQuery);
+        e_.MarcarNFeEnviada(pQuery, linha, nota->ChaveNF);
+        ConsultarStatus(pQuery);
         continue;
       }
       CopiarXmlMP(caminho);
-      const THttpResp resp = SendXmlNFePackML(pedido, caminho);
+      const THttpResp resp = SendXmlNFePack(pedido, caminho);
       if (!Http2xx(resp)) {
-        LogErro(kOperacao, pedido,
-                "Erro ao fazer o Envio do Xml da Nota Fiscal.\r\r" + resp.RespStr.left(2000));
+        e_.LogErro(kOperacao, pedido,
+                   "Erro ao fazer o Envio do Xml da Nota Fiscal.\r\r" + resp.RespStr.left(2000));
         continue;
       }
       const std::optional<ordered_json> json = JsonObjeto(resp.RespStr);
       if (json && JsonHas(*json, "ids"))
-        MarcarNFeEnviada(pQuery, linha, nota->ChaveNF);
+        e_.MarcarNFeEnviada(pQuery, linha, nota->ChaveNF);
       else
-        LogErro(kOperacao, pedido, "Erro ao enviar os dados da NFe: " + pedido);
+        e_.LogErro(kOperacao, pedido, "Erro ao enviar os dados da NFe: " + pedido);
     } catch (const std::exception& e) {
-      AddLogThread("Erro ao enviar os dados da NFe: " + pedido + " " + MessageOf(e));
-      AddLog(kOperacao, pedido, "E", "Erro ao enviar os dados da NFe. " + MessageOf(e));
+      e_.AddLogThread("Erro ao enviar os dados da NFe: " + pedido + " " + MessageOf(e));
+      e_.AddLog(kOperacao, pedido, TTipoLog::Erro,
+                "Erro ao enviar os dados da NFe. " + MessageOf(e));
     }
   }
 }

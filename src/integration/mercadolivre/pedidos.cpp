@@ -9,7 +9,7 @@
 #include "common/text.h"
 #include "erp/staging.h"
 #include "integration/gateway/listagem.h"
-#include "integration/integracao.h"
+#include "integration/mercadolivre/mercado_livre.h"
 #include "integration/numero_pedido.h"
 
 namespace norvik {
@@ -29,9 +29,9 @@ ordered_json JsonML(const QString& texto, const QString& caminho) {
 
 }  // namespace
 
-QString TIntegracao::GetML(const QString& caminho, bool vazioSe404) {
+QString TMercadoLivre::GetML(const QString& caminho, bool vazioSe404) {
   QByteArray stream;
-  const THttpResp resp = HttpRequestML(THttpRequestMethod::hmGet, getEndPoint() + caminho, stream);
+  const THttpResp resp = Requisitar(THttpRequestMethod::hmGet, e_.getEndPoint() + caminho, stream);
   if (vazioSe404 && resp.StatusCode == 404) return QStringLiteral("{}");
   if (resp.ErrorCode != 0)
     throw Erro("Falha ao ler " + caminho + " do Mercado Livre: HTTP " +
@@ -39,34 +39,34 @@ QString TIntegracao::GetML(const QString& caminho, bool vazioSe404) {
   return QString::fromUtf8(stream);
 }
 
-QString TIntegracao::getDadosOrderML(const QString& IdOrder) {
+QString TMercadoLivre::getDadosOrder(const QString& IdOrder) {
   return GetML("/orders/" + IdNaUrl(IdOrder));
 }
 
-QString TIntegracao::getJsonDadosEnvioML(const QString& IdShipping, bool BillingInfo) {
+QString TMercadoLivre::getJsonDadosEnvio(const QString& IdShipping, bool BillingInfo) {
   // A shipment without billing data answers 404 to its billing read.
   return GetML("/shipments/" + IdNaUrl(IdShipping) + (BillingInfo ? "/billing_info" : ""),
                BillingInfo);
 }
 
-QString TIntegracao::getDadosFaturamentoCompradorML(const QString& IdOrder) {
+QString TMercadoLivre::getDadosFaturamentoComprador(const QString& IdOrder) {
   return GetML("/orders/" + IdNaUrl(IdOrder) + "/billing_info", true);
 }
 
-QString TIntegracao::getDadosPackML(const QString& IdPack) {
+QString TMercadoLivre::getDadosPack(const QString& IdPack) {
   return GetML("/packs/" + IdNaUrl(IdPack));
 }
 
-TDadosEnvio TIntegracao::getDadosEnvioML(const QString& IdShipment) {
-  const ordered_json envio = JsonML(getJsonDadosEnvioML(IdShipment, false), "/shipments");
+TDadosEnvio TMercadoLivre::getDadosEnvio(const QString& IdShipment) {
+  const ordered_json envio = JsonML(getJsonDadosEnvio(IdShipment, false), "/shipments");
   return {JsonStrOr(envio, "tracking_number"), JsonStrOr(envio, "logistic_type"),
           JsonStrOr(envio, "status"), JsonStrOr(envio, "substatus")};
 }
 
-void TIntegracao::ImportarPedidosML(TDataSet& pQuery) {
-  if (!TemCheckpoint("no ML.")) return;
-  const QDate hoje = Agora().date();
-  const QString de = FDtAlterPedVenda.date().toString("yyyy-MM-dd") + "T00:00:00.000-00:00";
+void TMercadoLivre::ImportarPedidos(TDataSet& pQuery) {
+  if (!e_.TemCheckpoint("no ML.")) return;
+  const QDate hoje = e_.Agora().date();
+  const QString de = e_.FDtAlterPedVenda.date().toString("yyyy-MM-dd") + "T00:00:00.000-00:00";
   const QString ate = hoje.toString("yyyy-MM-dd") + "T23:59:59.000-00:00";
   const int limite = 50;
   bool completo = true;
@@ -74,34 +74,34 @@ void TIntegracao::ImportarPedidosML(TDataSet& pQuery) {
   for (int pagina = 0;; ++pagina) {
     if (pagina > 0) paginas.Proxima(QString::number(pagina));
     QByteArray stream;
-    const THttpResp resp = HttpRequestML(
-        THttpRequestMethod::hmGet,
-        getEndPoint() + "/orders/search?seller=" + IdNaUrl(FSellerIdMercadoLivre) +
-            "&order.status=paid&offset=" + QString::number(pagina * limite) +
-            "&limit=" + QString::number(limite) + "&tags=not_delivered" +
-            "&order.date_last_updated.from=" + de + "&order.date_last_updated.to=" + ate,
-        stream);
+    const THttpResp resp =
+        Requisitar(THttpRequestMethod::hmGet,
+                   e_.getEndPoint() + "/orders/search?seller=" + IdNaUrl(FSellerId) +
+                       "&order.status=paid&offset=" + QString::number(pagina * limite) +
+                       "&limit=" + QString::number(limite) + "&tags=not_delivered" +
+                       "&order.date_last_updated.from=" + de + "&order.date_last_updated.to=" + ate,
+                   stream);
     if (resp.ErrorCode != 0)
       throw Erro("Falha na busca de pedidos do Mercado Livre: HTTP " +
                  QString::number(resp.StatusCode));
     const QString texto = QString::fromUtf8(stream);
     const ordered_json json = JsonML(texto, "/orders/search");
-    completo = ProcessarJsonPedidoML(pQuery, texto) && completo;
+    completo = ProcessarJsonPedido(pQuery, texto) && completo;
     const QString display = JsonStr(json, "display");  // a page without it ends the listing
     if (display != "partial" || JsonValue(json, "results").empty()) break;
   }
   if (!completo) {
-    AddLogThread(
+    e_.AddLogThread(
         "Pedidos do Mercado Livre com erro; a data de alteração fica para o próximo ciclo.");
     return;
   }
-  FDtAlterPedVenda = QDateTime(hoje, QTime(0, 0));
-  AtuDataAlterPedido(FConnection, FDtAlterPedVenda, FPerfilIntegracao);
+  e_.FDtAlterPedVenda = QDateTime(hoje, QTime(0, 0));
+  AtuDataAlterPedido(e_.FConnection, e_.FDtAlterPedVenda, e_.PerfilIntegracao());
 }
 
-bool TIntegracao::ProcessarJsonPedidoML(TDataSet& pQuery, const QString& JSonOrders) {
-  AddLogThread("Processar JSON ML");
-  AddLogThread(JSonOrders);
+bool TMercadoLivre::ProcessarJsonPedido(TDataSet& pQuery, const QString& JSonOrders) {
+  e_.AddLogThread("Processar JSON ML");
+  e_.AddLogThread(JSonOrders);
   const ordered_json pagina = JsonML(JSonOrders, "/orders/search");
   bool todos = true;
   for (const ordered_json& resultado : JsonArray(pagina, "results")) {
@@ -111,7 +111,7 @@ bool TIntegracao::ProcessarJsonPedidoML(TDataSet& pQuery, const QString& JSonOrd
       if (JsonHas(resultado, "pack_id") && !JsonValue(resultado, "pack_id").is_null())
         pack = LerNumeroPedido(resultado, "pack_id");
     } catch (const Erro& e) {
-      LogErro("Importar Pedido", "", PedidoRecusado(e.message(), resultado));
+      e_.LogErro(TOperacaoLog::ImportarPedido, "", PedidoRecusado(e.message(), resultado));
       continue;  // never stageable as it is
     }
     const QString numero = pack.isEmpty() ? pedido : pack;
@@ -119,65 +119,66 @@ bool TIntegracao::ProcessarJsonPedidoML(TDataSet& pQuery, const QString& JSonOrd
       const QString envio = JsonStrOr(resultado, "shipping.id");
       bool cumprido = JsonStrOr(resultado, "fulfilled") == "true";
       if (!cumprido && !envio.isEmpty())
-        cumprido = JsonStrOr(JsonML(getJsonDadosEnvioML(envio, false), "/shipments/" + envio),
+        cumprido = JsonStrOr(JsonML(getJsonDadosEnvio(envio, false), "/shipments/" + envio),
                              "logistic_type") == "fulfillment";
       if (cumprido) continue;  // Mercado Livre fulfils it itself
 
-      AddLogThread("Pedido: " + pedido + " Pack: " + pack + " Número: " + numero);
-      if (PedidoJaProcessado(FConnection, numero, FPerfilIntegracao)) {
-        AddLogThread("Já processado");
-        AbrirEPedido(pQuery, FConnection, numero, FPerfilIntegracao);
+      e_.AddLogThread("Pedido: " + pedido + " Pack: " + pack + " Número: " + numero);
+      if (PedidoJaProcessado(e_.FConnection, numero, e_.PerfilIntegracao())) {
+        e_.AddLogThread("Já processado");
+        AbrirEPedido(pQuery, e_.FConnection, numero, e_.PerfilIntegracao());
         TDataSet membros;
-        AddEPedidoOrders(membros, FConnection, pQuery.Value(0, "ID_PE").toInt(), pedido);
+        AddEPedidoOrders(membros, e_.FConnection, pQuery.Value(0, "ID_PE").toInt(), pedido);
         continue;
       }
-      AddLogThread("Não processado");
+      e_.AddLogThread("Não processado");
       TEPedido novo;
-      novo.Id = getNewGen("ID_E_PEDIDOS", FConnection);
+      novo.Id = e_.getNewGen("ID_E_PEDIDOS", e_.FConnection);
       novo.Numero = numero;
-      const bool etiquetaPronta = LerPedidoML(resultado, novo);
-      LerItensML(resultado, pack, novo);
-      InserirEPedido(FConnection, novo);
+      const bool etiquetaPronta = LerPedido(resultado, novo);
+      LerItens(resultado, pack, novo);
+      InserirEPedido(e_.FConnection, novo);
       if (etiquetaPronta) {
         TDataSet linha;
-        AbrirEPedido(linha, FConnection, numero, FPerfilIntegracao);
-        DownloadEtiquetaML(numero, envio, linha, 0);
-        ConsultaDadosNFeML(numero, envio, linha);
+        AbrirEPedido(linha, e_.FConnection, numero, e_.PerfilIntegracao());
+        DownloadEtiqueta(numero, envio, linha, 0);
+        ConsultaDadosNFe(numero, envio, linha);
       }
     } catch (const std::exception& e) {
-      LogErro("Importar Pedido", numero, "Erro ao Adicionar EPedidos: " + MessageOf(e));
+      e_.LogErro(TOperacaoLog::ImportarPedido, numero,
+                 "Erro ao Adicionar EPedidos: " + MessageOf(e));
       todos = false;
     }
   }
   return todos;
 }
 
-bool TIntegracao::LerPedidoML(const ordered_json& resultado, TEPedido& p) {
+bool TMercadoLivre::LerPedido(const ordered_json& resultado, TEPedido& p) {
   const QString idPedido = JsonStr(resultado, "id");
   const QString envioId = JsonStrOr(resultado, "shipping.id");
-  const ordered_json pedido = JsonML(getDadosOrderML(idPedido), "/orders/" + idPedido);
-  AddLogThread("ShippingID ML: " + envioId);
+  const ordered_json pedido = JsonML(getDadosOrder(idPedido), "/orders/" + idPedido);
+  e_.AddLogThread("ShippingID ML: " + envioId);
 
   ordered_json comprador;
   ordered_json envio = ordered_json::object();
   bool usouFaturamento = false;
   if (!envioId.isEmpty()) {
-    comprador = JsonML(getJsonDadosEnvioML(envioId, true), "/shipments/billing_info");
+    comprador = JsonML(getJsonDadosEnvio(envioId, true), "/shipments/billing_info");
     if (!JsonHas(comprador, "receiver")) {
-      AddLogThread("Sem Receiver");
-      comprador = JsonML(getDadosFaturamentoCompradorML(idPedido), "/orders/billing_info");
+      e_.AddLogThread("Sem Receiver");
+      comprador = JsonML(getDadosFaturamentoComprador(idPedido), "/orders/billing_info");
       usouFaturamento = true;
     }
-    envio = JsonML(getJsonDadosEnvioML(envioId, false), "/shipments/" + envioId);
+    envio = JsonML(getJsonDadosEnvio(envioId, false), "/shipments/" + envioId);
   } else {
-    comprador = JsonML(getDadosFaturamentoCompradorML(idPedido), "/orders/billing_info");
+    comprador = JsonML(getDadosFaturamentoComprador(idPedido), "/orders/billing_info");
   }
-  AddLogThread("Dados Comprador ML");
-  AddLogThread(QString::fromStdString(comprador.dump()));
+  e_.AddLogThread("Dados Comprador ML");
+  e_.AddLogThread(QString::fromStdString(comprador.dump()));
 
   p.Integrador = itMercadoLivre;
-  p.Perfil = FPerfilIntegracao;
-  p.DataSinc = Agora();
+  p.Perfil = e_.PerfilIntegracao();
+  p.DataSinc = e_.Agora();
   p.DataEmissao = ParseFixedDateTime(JsonStr(pedido, "date_created"));
   const QString expiracao = JsonStrOr(pedido, "expiration_date");
   if (!expiracao.isEmpty()) p.EnviarAte = ParseIsoToLocal(expiracao);
@@ -214,7 +215,7 @@ bool TIntegracao::LerPedidoML(const ordered_json& resultado, TEPedido& p) {
          (sub == "ready_to_print" || sub == "printed");
 }
 
-void TIntegracao::LerItensML(const ordered_json& resultado, const QString& pack, TEPedido& p) {
+void TMercadoLivre::LerItens(const ordered_json& resultado, const QString& pack, TEPedido& p) {
   double tarifas = 0;
   auto ler = [&](const ordered_json& itens) {
     for (const ordered_json& item : itens) {
@@ -225,12 +226,12 @@ void TIntegracao::LerItensML(const ordered_json& resultado, const QString& pack,
     }
   };
   if (!pack.isEmpty()) {
-    const ordered_json dadosPack = JsonML(getDadosPackML(pack), "/packs/" + pack);
+    const ordered_json dadosPack = JsonML(getDadosPack(pack), "/packs/" + pack);
     const ordered_json& membros = JsonArray(dadosPack, "orders");
     if (membros.empty()) throw Erro("O pack " + pack + " do Mercado Livre não tem pedidos.");
     for (const ordered_json& membro : membros) {
       const QString id = JsonStr(membro, "id");
-      ler(JsonArray(JsonML(getDadosOrderML(id), "/orders/" + id), "order_items"));
+      ler(JsonArray(JsonML(getDadosOrder(id), "/orders/" + id), "order_items"));
     }
   } else {
     ler(JsonArray(resultado, "order_items"));

@@ -6,11 +6,11 @@
 #include "common/datetime.h"
 #include "common/error.h"
 #include "erp/cancelamento_pedido.h"
-#include "integration/integracao.h"
+#include "integration/mercadolivre/mercado_livre.h"
 
 namespace norvik {
 
-void TIntegracao::AtualizarDadosPedidoML(TDataSet& pQuery) {
+void TMercadoLivre::ConsultarStatus(TDataSet& pQuery) {
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString status = TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE");
     if (!status.isEmpty() && QStringLiteral("cancelled-invalid").contains(status)) continue;
@@ -18,24 +18,24 @@ void TIntegracao::AtualizarDadosPedidoML(TDataSet& pQuery) {
     try {
       const QString pack = TextoColuna(pQuery, linha, "SEG_COD_CLASS_DEST_PE");
       const QString idPedido =
-          pack.isEmpty() ? pedido : JsonStr(ParseJson(getDadosPackML(pack)), "orders[0].id");
+          pack.isEmpty() ? pedido : JsonStr(ParseJson(getDadosPack(pack)), "orders[0].id");
       const bool enviada =
-          ConsultaDadosNFeML(pedido, TextoColuna(pQuery, linha, "PRIM_COD_CLASS_DEST_PE"), pQuery);
-      const ordered_json ordem = ParseJson(getDadosOrderML(idPedido));
+          ConsultaDadosNFe(pedido, TextoColuna(pQuery, linha, "PRIM_COD_CLASS_DEST_PE"), pQuery);
+      const ordered_json ordem = ParseJson(getDadosOrder(idPedido));
       if (JsonStrOr(ordem, "shipping.id").isEmpty())
         throw Erro(QStringLiteral("Pedido sem envio (shipping.id) no Mercado Livre."));
       QString novo = JsonStrOr(ordem, "status");
       if (novo.isEmpty()) novo = QStringLiteral("invalid");
       const QString expiracao = JsonStrOr(ordem, "expiration_date");
-      if (novo == "cancelled") CancelarPedidoSemNota(pQuery, linha);
+      if (novo == "cancelled") e_.CancelarPedidoSemNota(pQuery, linha);
       SqlBindList colunas{{"NF_ENVIADA_PE", enviada ? "S" : "N"}, {"STATUS_ECOMMERCE_PE", novo}};
       // The marketplace's moment in its own zone, kept as the local time it is.
       if (!expiracao.isEmpty()) colunas.emplace_back("ENVIAR_ATE_PE", ParseIsoToLocal(expiracao));
-      GravarColunasEPedido(FConnection, pQuery, linha, colunas);
-      AtualizarRastreioML(pQuery, linha);  // guards itself
+      GravarColunasEPedido(e_.FConnection, pQuery, linha, colunas);
+      AtualizarRastreioPedido(pQuery, linha);  // guards itself
     } catch (const std::exception& e) {
-      LogErro("Consultar Status", pedido,
-              "Erro ao atualizar os dados do pedido no Mercado Livre: " + MessageOf(e));
+      e_.LogErro(TOperacaoLog::ConsultarStatus, pedido,
+                 "Erro ao atualizar os dados do pedido no Mercado Livre: " + MessageOf(e));
     }
   }
 }

@@ -10,8 +10,8 @@
 #include "common/text.h"
 #include "erp/transacao.h"
 #include "integration/gateway/corpo.h"
-#include "integration/integracao.h"
 #include "integration/lote_gateway.h"
+#include "integration/shein/shein.h"
 
 namespace norvik {
 
@@ -40,7 +40,7 @@ void TLoteShein::Detalhar(const QStringList& numeros) {
   for (const QString& numero : numeros) textos << TextoJson(numero);
   const QString lista = textos.join(',');
   try {
-    e_.getTokenShein();
+    e_.Marketplace().Token();
     e_.AddLogThread("Order Detail: " + lista);
     TratarDetalhes(DetalheAceito(itShein, "{\"orderNoList\": [" + lista + "] }"), "orderNo");
   } catch (const std::exception& ex) {
@@ -112,7 +112,7 @@ void TLoteShein::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json&
 
 std::optional<ordered_json> TLoteShein::Endereco(const QString& numero, TPedidoLote& p) {
   try {
-    e_.getTokenShein();
+    e_.Marketplace().Token();
     const std::optional<ordered_json> resposta =
         Postar("pedido/endereco", CorpoJson({{"orderNo", TextoJson(numero)}, {"handleType", "1"}}));
     if (!resposta) throw Erro(QStringLiteral("A resposta do endereço não é um documento JSON."));
@@ -170,19 +170,20 @@ void TLoteShein::Converter(const QString& numero, TPedidoLote& p, QStringList& v
       vendidas);
   if (!gerado) return;
   e_.AddLogThread("Pedido importado com sucesso.");
-  e_.AddLog(kOperacao, numero, "I", "Pedido importado com sucesso: " + p.NumPedVenda);
+  e_.AddLog(kOperacao, numero, TTipoLog::Informacao,
+            "Pedido importado com sucesso: " + p.NumPedVenda);
 }
 
 }  // namespace
 
-void TIntegracao::GravarPedidoShein(TDataSet& pQuery, const QString& pListaPedidos) {
-  AddLogThread("Gravar Pedidos Shein");
-  TLoteShein lote(*this, pQuery);
+void TShein::GravarLote(TDataSet& pQuery, const QString& pListaPedidos) {
+  e_.AddLogThread("Gravar Pedidos Shein");
+  TLoteShein lote(e_, pQuery);
   const QStringList vendidas =
       lote.Processar(pListaPedidos.split(',', Qt::SkipEmptyParts), kPedidosPorDetalhe);
-  if (FEstoqueUnificado) {
-    AddLogThread("Atualizar estoque ECommerce");
-    AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_SHEIN");
+  if (e_.EstoqueUnificado()) {
+    e_.AddLogThread("Atualizar estoque ECommerce");
+    e_.AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_SHEIN");
   }
 }
 

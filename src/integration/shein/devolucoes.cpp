@@ -4,16 +4,16 @@
 #include "common/datetime.h"
 #include "common/error.h"
 #include "integration/gateway/corpo.h"
-#include "integration/integracao.h"
+#include "integration/shein/shein.h"
 
 namespace norvik {
 
-void TIntegracao::AtualizarDevolucoesShein(TDataSet& pQuery) {
-  PercorrerDevolucoes(pQuery, {true, &TIntegracao::getTokenShein, TFalhaTokenDevolucoes::Proxima,
-                               &TIntegracao::AtualizarDadosDevolucaoShein});
+void TShein::AtualizarDevolucoes(TDataSet& pQuery) {
+  PercorrerDevolucoes(pQuery, {true, TFalhaTokenDevolucoes::Proxima,
+                               [this](const QSqlRecord& d) { AtualizarDadosDevolucao(d); }});
 }
 
-void TIntegracao::AtualizarDadosDevolucaoShein(const QSqlRecord& pDevolucao) {
+void TShein::AtualizarDadosDevolucao(const QSqlRecord& pDevolucao) {
   const QString numero = pDevolucao.value("NUM_DEVOLUCAO_DE").toString();
   const ordered_json info =
       PedirDetalheDevolucao(CorpoJson({{"returnOrderNoList", "[" + TextoJson(numero) + "]"}}));
@@ -47,7 +47,8 @@ void TIntegracao::AtualizarDadosDevolucaoShein(const QSqlRecord& pDevolucao) {
       dados.Campos.emplace_back("VALOR_ANTES_DESCONTO_DE", antesDesconto);
     }
     GravarDadosDevolucao(pDevolucao, dados);
-    AddLog(kOperacaoDevolucoes, numero, "I", "Devolução atualizada");
+    e_.AddLog(TOperacaoLog::AtualizarDevolucoes, numero, TTipoLog::Informacao,
+              "Devolução atualizada");
   }
 }
 

@@ -4,18 +4,18 @@
 #include "erp/cancelamento_pedido.h"
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/resposta.h"
-#include "integration/integracao.h"
+#include "integration/shein/shein.h"
 
 namespace norvik {
 
-void TIntegracao::PercorrerProntosShein(
-    TDataSet& pQuery, const QString& pOperacao, const QString& pCaminho, const QString& pMembro,
+void TShein::PercorrerProntos(
+    TDataSet& pQuery, TOperacaoLog pOperacao, const QString& pCaminho, const QString& pMembro,
     const QString& pErro, const QString& pSemDadosLocal,
     const std::function<void(int, const QString&, const ordered_json&)>& pAceito) {
-  ConsultarStatusShein(pQuery);
+  ConsultarStatus(pQuery);
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
-    getTokenShein();  // a token that cannot be had ends the step
+    Token();  // a token that cannot be had ends the step
     const QString rastreio = TextoColuna(pQuery, linha, "TRACKING_NUMBER_PE");
     if (TextoColuna(pQuery, linha, "ETIQ_STATUS_PE") != "READY" || rastreio.isEmpty()) continue;
 
@@ -23,12 +23,12 @@ void TIntegracao::PercorrerProntosShein(
         CorpoJson({{"orderNo", TextoJson(pedido)}, {pMembro, "[" + TextoJson(rastreio) + "]"}})
             .toUtf8();
     const THttpResp resp =
-        HttpRequestAPI(THttpRequestMethod::hmPost, getURLParamsAPI(pCaminho), corpo);
+        e_.HttpRequestAPI(THttpRequestMethod::hmPost, e_.getURLParamsAPI(pCaminho), corpo);
     const std::optional<ordered_json> json = JsonDaResposta(resp.RespStr);
     if (!json || !json->is_object()) {
-      AddLogThread("Pedido: " + pedido);
-      AddLogThread("Resultado: " + pErro + "Não foi possível buscar os dados do pedido.");
-      AddLog(pOperacao, pedido, "E", pSemDadosLocal);
+      e_.AddLogThread("Pedido: " + pedido);
+      e_.AddLogThread("Resultado: " + pErro + "Não foi possível buscar os dados do pedido.");
+      e_.AddLog(pOperacao, pedido, TTipoLog::Erro, pSemDadosLocal);
       continue;
     }
     const QString msg = JsonStrOr(*json, "msg");
@@ -40,28 +40,28 @@ void TIntegracao::PercorrerProntosShein(
   }
 }
 
-void TIntegracao::AgendarEnvioShein(TDataSet& pQuery) {
-  const QString operacao = QStringLiteral("Agendar Envio");
+void TShein::AgendarEnvio(TDataSet& pQuery) {
+  constexpr TOperacaoLog operacao = TOperacaoLog::AgendarEnvio;
   const QString erro = QStringLiteral("Erro ao agendar envio: ");
-  PercorrerProntosShein(pQuery, operacao, "pedido/agendar_envio", "expressNos", erro,
-                        erro + "Não foi possível buscar os dados do pedido",
-                        [&](int linha, const QString& pedido, const ordered_json& pacotes) {
-                          // Every package must be scheduled: one that failed leaves the order
-                          // as it is, to be scheduled again.
-                          bool falhou = false;
-                          for (const ordered_json& pacote : pacotes) {
-                            const QString mensagem = JsonStrOr(pacote, "errorMessage");
-                            if (mensagem.isEmpty()) continue;
-                            falhou = true;
-                            LogResultadoErro(operacao, pedido, erro + mensagem);
-                          }
-                          if (falhou) return;
-                          GravarColunasEPedido(FConnection, pQuery, linha,
-                                               {{"STATUS_ECOMMERCE_PE", QStringLiteral("7")}});
-                          AddLogThread("Pedido: " + pedido);
-                          AddLogThread("Resultado: Envio agendado.");
-                          AddLog(operacao, pedido, "I", "Envio agendado");
-                        });
+  PercorrerProntos(pQuery, operacao, "pedido/agendar_envio", "expressNos", erro,
+                   erro + "Não foi possível buscar os dados do pedido",
+                   [&](int linha, const QString& pedido, const ordered_json& pacotes) {
+                     // Every package must be scheduled: one that failed leaves the order
+                     // as it is, to be scheduled again.
+                     bool falhou = false;
+                     for (const ordered_json& pacote : pacotes) {
+                       const QString mensagem = JsonStrOr(pacote, "errorMessage");
+                       if (mensagem.isEmpty()) continue;
+                       falhou = true;
+                       LogResultadoErro(operacao, pedido, erro + mensagem);
+                     }
+                     if (falhou) return;
+                     GravarColunasEPedido(e_.FConnection, pQuery, linha,
+                                          {{"STATUS_ECOMMERCE_PE", QStringLiteral("7")}});
+                     e_.AddLogThread("Pedido: " + pedido);
+                     e_.AddLogThread("Resultado: Envio agendado.");
+                     e_.AddLog(operacao, pedido, TTipoLog::Informacao, "Envio agendado");
+                   });
 }
 
 }  // namespace norvik

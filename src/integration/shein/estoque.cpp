@@ -1,27 +1,26 @@
 // Shein stock publishing: one gateway "produto/atualizar_estoque" request per
 // listing with the unified quantity of each of its SKU codes.
 #include "common/error.h"
-#include "integration/integracao.h"
+#include "integration/shein/shein.h"
 
 namespace norvik {
 namespace {
-const QString kOperacao = QStringLiteral("Atualizar Estoque");
+constexpr TOperacaoLog kOperacao = TOperacaoLog::AtualizarEstoque;
 }  // namespace
 
-void TIntegracao::AtualizarEstoqueShein(const QSqlDatabase& pConexao, const TRegProd& vProd,
-                                        int pIdLog) {
-  if (!IniciarPublicacao("Atualizar Estoque Shein", &TIntegracao::getTokenShein)) return;
+void TShein::AtualizarEstoque(const QSqlDatabase& pConexao, const TRegProd& vProd, int pIdLog) {
+  if (!e_.IniciarPublicacao("Atualizar Estoque Shein")) return;
   const QString produto = vProd.CodProduto + " / " + vProd.CodPadronizacao;
   if (vProd.IdECommerce.isEmpty()) {
-    BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});
-    AddLog(kOperacao, produto, "E", "IDEcommerce não encontrado.");
+    e_.BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});
+    e_.AddLog(kOperacao, produto, TTipoLog::Erro, "IDEcommerce não encontrado.");
     return;
   }
-  AddLogThread("Atualizar Estoque - Produto: " + vProd.IdECommerce);
+  e_.AddLogThread("Atualizar Estoque - Produto: " + vProd.IdECommerce);
   const TListaEstoqueVariacoes enviados =
-      EstoquesVariacoes(pConexao, vProd, "Saldo Estoque: ", [&](const TRegVariacoes& variacao) {
-        BlocoVariacaoSemId(vProd, variacao);
-        AddLog(kOperacao, produto, "E", "IDEcommerce da Variação não encontrado.");
+      e_.EstoquesVariacoes(pConexao, vProd, "Saldo Estoque: ", [&](const TRegVariacoes& variacao) {
+        e_.BlocoVariacaoSemId(vProd, variacao);
+        e_.AddLog(kOperacao, produto, TTipoLog::Erro, "IDEcommerce da Variação não encontrado.");
       });
   if (enviados.empty()) return;
   ordered_json skus = ordered_json::array();
@@ -33,8 +32,8 @@ void TIntegracao::AtualizarEstoqueShein(const QSqlDatabase& pConexao, const TReg
 
   const auto resposta = PostarEstoque(corpo, QStringLiteral("da Shein"), vProd.IdECommerce);
   if (!resposta || !EstoqueAceito(itShein, *resposta, vProd)) return;
-  RegistrarPublicados(pConexao, pIdLog, enviados);
-  AddLog(kOperacao, produto, "I", "Estoque Atualizado");
+  e_.RegistrarPublicados(pConexao, pIdLog, enviados);
+  e_.AddLog(kOperacao, produto, TTipoLog::Informacao, "Estoque Atualizado");
 }
 
 }  // namespace norvik

@@ -2,15 +2,15 @@
 // whose label is stored moves to "2" (ready for scheduling).
 #include "common/error.h"
 #include "erp/cancelamento_pedido.h"
-#include "integration/integracao.h"
+#include "integration/shein/shein.h"
 
 namespace norvik {
 
-void TIntegracao::AtualizarRastreioShein(TDataSet& pQuery) {
-  const QString operacao = QStringLiteral("Atualizar Rastreio");
+void TShein::AtualizarRastreio(TDataSet& pQuery) {
+  constexpr TOperacaoLog operacao = TOperacaoLog::AtualizarRastreio;
   const QString erro = QStringLiteral("Erro ao buscar dados da etiqueta: ");
-  const QString tipo = GetTipoEtiqueta();
-  PercorrerProntosShein(
+  const QString tipo = e_.GetTipoEtiqueta();
+  PercorrerProntos(
       pQuery, operacao, "pedido/etiqueta", "packageNo", erro,
       erro + "Não foi possível buscar os dados do pedido.",
       [&](int linha, const QString& pedido, const ordered_json& arquivos) {
@@ -23,14 +23,14 @@ void TIntegracao::AtualizarRastreioShein(TDataSet& pQuery) {
             LogResultadoErro(operacao, pedido, "Erro ao salvar a etiqueta: " + e.message());
             continue;
           }
-          AddLogThread("TipoEtiq: " + tipo);
+          e_.AddLogThread("TipoEtiq: " + tipo);
           if (tipo != "PDF_ITENS")
-            GravarColunasEPedido(FConnection, pQuery, linha,
+            GravarColunasEPedido(e_.FConnection, pQuery, linha,
                                  {{"ETIQ_CONTEUDO_PE", etiqueta},
                                   {"STATUS_ECOMMERCE_PE", QStringLiteral("2")},
                                   {"ETIQ_TIPO_PE", QStringLiteral("PDF")}});
-          else if (ConverterEtiquetaZPL(pQuery.Value(linha, "ID_PE").toInt(), pedido, etiqueta))
-            GravarColunasEPedido(FConnection, pQuery, linha,
+          else if (e_.ConverterEtiquetaZPL(pQuery.Value(linha, "ID_PE").toInt(), pedido, etiqueta))
+            GravarColunasEPedido(e_.FConnection, pQuery, linha,
                                  {{"STATUS_ECOMMERCE_PE", QStringLiteral("2")}});
         }
       });

@@ -3,14 +3,12 @@
 #include "common/text.h"
 #include "erp/cancelamento_pedido.h"
 #include "integration/gateway/resposta.h"
-#include "integration/integracao.h"
+#include "integration/shein/shein.h"
 
 namespace norvik {
 
-void TIntegracao::EnviarNFeShein(TDataSet& pQuery) {
+void TShein::EnviarNFe(TDataSet& pQuery) {
   TEnvioNFeGateway envio;
-  envio.Status = &TIntegracao::ConsultarStatusShein;
-  envio.Token = &TIntegracao::getTokenShein;
   envio.Textos = {"Erro ao enviar os dados da NFe: Nota não encontrada - ",
                   "Erro ao enviar os dados da NFe: Nota não encontrada",
                   "Erro ao enviar os dados da NFe: Tente novamente - ",
@@ -19,21 +17,23 @@ void TIntegracao::EnviarNFeShein(TDataSet& pQuery) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
     QByteArray stream = xml;
     const THttpResp resp =
-        HttpRequestAPI(THttpRequestMethod::hmPost,
-                       getURLParamsAPI("notafiscal/upload?order=" + IdNaUrl(pedido)), stream);
+        e_.HttpRequestAPI(THttpRequestMethod::hmPost,
+                          e_.getURLParamsAPI("notafiscal/upload?order=" + IdNaUrl(pedido)), stream);
     const bool http2xx = resp.StatusCode >= 200 && resp.StatusCode < 300;
     const std::optional<ordered_json> json = JsonDaResposta(resp.RespStr);
     if (http2xx && resp.RespStr.isEmpty()) return true;
     if (http2xx && json && json->is_object() && JsonStrOr(*json, "msg") == "OK") {
-      AddLogThread("Dados da NFe enviados: " + pedido);
-      AddLog("Enviar NFe", pedido, "I", "Dados da NFe enviados: " + pedido);
+      e_.AddLogThread("Dados da NFe enviados: " + pedido);
+      e_.AddLog(TOperacaoLog::EnviarNFe, pedido, TTipoLog::Informacao,
+                "Dados da NFe enviados: " + pedido);
       return true;
     }
     const QString msg =
         json && json->is_object() && JsonHas(*json, "msg")
             ? JsonStr(*json, "msg")
             : "HTTP " + QString::number(resp.StatusCode) + " " + resp.RespStr.left(500);
-    LogErro("Enviar NFe", pedido, "Erro ao enviar os dados da NFe: " + pedido + " " + msg);
+    e_.LogErro(TOperacaoLog::EnviarNFe, pedido,
+               "Erro ao enviar os dados da NFe: " + pedido + " " + msg);
     return false;
   };
   EnviarNFeGateway(pQuery, envio);

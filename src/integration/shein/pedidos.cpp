@@ -4,28 +4,26 @@
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/envelope.h"
 #include "integration/gateway/listagem.h"
-#include "integration/integracao.h"
+#include "integration/shein/shein.h"
 
 namespace norvik {
 
-TJanela TIntegracao::ImportarJanelaShein() {
-  if (!TemCheckpoint("na Shein.")) return TJanela::Erro;
-  const QDateTime agora = Agora();
+TJanela TShein::ImportarJanela() {
+  if (!e_.TemCheckpoint("na Shein.")) return TJanela::Erro;
+  const QDateTime agora = e_.Agora();
   TJanela resultado = TJanela::Continua;
-  QDateTime fim = FDtAlterPedVenda.addDays(2);
+  QDateTime fim = e_.FDtAlterPedVenda.addDays(2);
   if (agora <= fim) {
     fim = agora;
     resultado = TJanela::Fim;
   }
   // The gateway reads Shein times eleven hours ahead.
-  const QString inicio = FDtAlterPedVenda.addSecs(11 * 3600).toString("yyyy-MM-dd HH:mm:ss");
+  const QString inicio = e_.FDtAlterPedVenda.addSecs(11 * 3600).toString("yyyy-MM-dd HH:mm:ss");
   const QString termino = fim.addSecs(11 * 3600).toString("yyyy-MM-dd HH:mm:ss");
   TPaginas paginas;
   bool completo = true;
   for (int pagina = 1;; ++pagina) {
-    if (!TokenDaListagem(&TIntegracao::getTokenShein, "Erro ao getTokenShein",
-                         "Erro ao getTokenShein"))
-      return TJanela::Erro;
+    if (!TokenDaListagem("Erro ao getTokenShein", "Erro ao getTokenShein")) return TJanela::Erro;
     try {
       if (pagina > 1) paginas.Proxima(QString::number(pagina));
       const std::optional<ordered_json> resposta =
@@ -38,22 +36,23 @@ TJanela TIntegracao::ImportarJanelaShein() {
       if (!resposta) return TJanela::Continua;
       const TEnvelope envelope = LerEnvelope(itShein, *resposta);
       if (!envelope.Aceito) {
-        LogErro("Importar Pedido", "", "Erro ao buscar a lista de pedidos: " + envelope.Erro);
+        e_.LogErro(TOperacaoLog::ImportarPedido, "",
+                   "Erro ao buscar a lista de pedidos: " + envelope.Erro);
         return TJanela::Continua;
       }
       const ordered_json& lista = JsonArray(envelope.Payload, "orderList");
       if (lista.empty()) break;
-      completo = EstagiarPedidos(lista, "orderNo") && completo;
+      completo = e_.EstagiarPedidos(lista, "orderNo") && completo;
     } catch (const std::exception& e) {
-      LogErro("Importar Pedido", "", MessageOf(e));
+      e_.LogErro(TOperacaoLog::ImportarPedido, "", MessageOf(e));
       return TJanela::Erro;
     }
   }
-  return ConcluirJanela(*this, fim, resultado, completo);
+  return ConcluirJanela(e_, fim, resultado, completo);
 }
 
-void TIntegracao::ImportarPedidosShein(TDataSet&) {
-  RepetirJanelas(&TIntegracao::ImportarJanelaShein);
+void TShein::ImportarPedidos(TDataSet&) {
+  RepetirJanelas([this] { return ImportarJanela(); });
 }
 
 }  // namespace norvik

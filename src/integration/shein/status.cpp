@@ -5,13 +5,13 @@
 #include "common/sql.h"
 #include "erp/cancelamento_pedido.h"
 #include "integration/gateway/corpo.h"
-#include "integration/integracao.h"
+#include "integration/shein/shein.h"
 
 namespace norvik {
 
-void TIntegracao::ConsultarStatusShein(TDataSet& pQuery) {
+void TShein::ConsultarStatus(TDataSet& pQuery) {
   ConsultarStatusGateway(
-      pQuery, QString(), 20, &TIntegracao::getTokenShein, "Erro ao getTokenShein", "pedido/detalhe",
+      pQuery, QString(), 20, "Erro ao getTokenShein", "pedido/detalhe",
       [](const QStringList& fatia) {
         QStringList numeros;
         for (const QString& n : fatia) numeros << TextoJson(n);
@@ -34,10 +34,10 @@ void TIntegracao::ConsultarStatusShein(TDataSet& pQuery) {
                 !JsonArray(pedido, "packageWaybillList").empty())
               colunas.emplace_back("TRACKING_NUMBER_PE",
                                    JsonStr(pedido, "packageWaybillList[0].packageNo"));
-            GravarColunasEPedido(FConnection, pQuery, linha, colunas);
+            GravarColunasEPedido(e_.FConnection, pQuery, linha, colunas);
             if (!JsonHas(pedido, "orderGoodsInfoList")) return;
             for (const ordered_json& item : JsonArray(pedido, "orderGoodsInfoList"))
-              ExecSql(FConnection,
+              ExecSql(e_.FConnection,
                       "UPDATE E_PEDIDOS_ITENS I SET I.ITEM_ID_PI = :GOODS WHERE I.ID_PEDIDOS_PI "
                       "= :ID AND I.SKU_PI = :SKU AND I.COD_VARIACAO_PI = :VAR AND I.ITEM_ID_PI = "
                       ":SPU",

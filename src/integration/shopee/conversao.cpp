@@ -11,8 +11,8 @@
 #include "erp/transacao.h"
 #include "integration/conversao_pedido.h"
 #include "integration/gateway/corpo.h"
-#include "integration/integracao.h"
 #include "integration/lote_gateway.h"
+#include "integration/shopee/shopee.h"
 
 namespace norvik {
 
@@ -47,12 +47,12 @@ QString DocumentoShopee(const ordered_json& d) {
 
 void TLoteShopee::Detalhar(const QStringList& numeros) {
   try {
-    e_.getTokenShopee();
+    e_.Marketplace().Token();
     const ordered_json r = PostarDetalhe(CorpoJson({{"orderList", TextoJson(numeros.join(','))}}));
     if (JsonHas(r, "error_description")) {
       const QString texto = JsonStr(r, "error_description");
       e_.AddLogThread(texto);
-      e_.AddLog(kOperacao, "", "E", "Erro ao importar o pedido. " + texto);
+      e_.AddLog(kOperacao, "", TTipoLog::Erro, "Erro ao importar o pedido. " + texto);
       throw Erro(texto);
     }
     const QString mensagem = JsonStrOr(r, "message");
@@ -102,7 +102,7 @@ void TLoteShopee::TratarDetalhe(const ordered_json& d) {
     return Cancelado(tx, c, *p, numero, status, d, JsonStr(d, "cancel_reason"));
   if (status == QLatin1String("FULL")) {
     e_.AddLogThread("Pedido 'Fulfilled by Shopee'.");
-    e_.AddLog(kOperacao, numero, "I", "Pedido 'Fulfilled by Shopee'.");
+    e_.AddLog(kOperacao, numero, TTipoLog::Informacao, "Pedido 'Fulfilled by Shopee'.");
   }
   e_.AddLogThread("Atualizando dados");
   Enriquecer(c, *p, d, status);
@@ -168,7 +168,7 @@ std::optional<TCabecalhoPedidoVenda> TLoteShopee::Pagamento(const QString& numer
   const ordered_json& d = *p.Detalhe;
   try {
     e_.AddLogThread("OrderEscrow: " + numero);
-    e_.getTokenShopee();
+    e_.Marketplace().Token();
     const std::optional<ordered_json> resposta =
         Postar("pagamento/detalhe", CorpoJson({{"pedido", TextoJson(numero)}}));
     if (!resposta) throw Erro(QStringLiteral("A resposta do pagamento não é um documento JSON."));
@@ -306,12 +306,12 @@ void TLoteShopee::Converter(const QString& numero, TPedidoLote& p, QStringList& 
 
 }  // namespace
 
-void TIntegracao::GravarPedidoShopee(TDataSet& pQuery, const QString& pListaPedidos) {
-  AddLogThread("Gravar Pedidos Shopee");
-  TLoteShopee lote(*this, pQuery);
+void TShopee::GravarLote(TDataSet& pQuery, const QString& pListaPedidos) {
+  e_.AddLogThread("Gravar Pedidos Shopee");
+  TLoteShopee lote(e_, pQuery);
   const QStringList vendidas =
       lote.Processar(pListaPedidos.split(',', Qt::SkipEmptyParts), kPedidosPorDetalhe);
-  if (FEstoqueUnificado) AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_SHOPEE");
+  if (e_.EstoqueUnificado()) e_.AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_SHOPEE");
 }
 
 }  // namespace norvik

@@ -3,7 +3,7 @@
 #include "erp/devolucoes.h"
 #include "common/error.h"
 #include "integration/gateway/corpo.h"
-#include "integration/integracao.h"
+#include "integration/shopee/shopee.h"
 
 namespace norvik {
 namespace {
@@ -20,12 +20,12 @@ QString Linhas(const ordered_json& resposta, const QString& caminho) {
 
 }  // namespace
 
-void TIntegracao::AtualizarDevolucoesShopee(TDataSet& pQuery) {
-  PercorrerDevolucoes(pQuery, {false, &TIntegracao::getTokenShopee, TFalhaTokenDevolucoes::Fim,
-                               &TIntegracao::AtualizarDadosDevolucaoShopee});
+void TShopee::AtualizarDevolucoes(TDataSet& pQuery) {
+  PercorrerDevolucoes(pQuery, {false, TFalhaTokenDevolucoes::Fim,
+                               [this](const QSqlRecord& d) { AtualizarDadosDevolucao(d); }});
 }
 
-void TIntegracao::AtualizarDadosDevolucaoShopee(const QSqlRecord& pDevolucao) {
+void TShopee::AtualizarDadosDevolucao(const QSqlRecord& pDevolucao) {
   const QString numero = pDevolucao.value("NUM_DEVOLUCAO_DE").toString();
   const ordered_json resposta =
       PedirDetalheDevolucao(CorpoJson({{"devolucao", TextoJson(numero)}}));

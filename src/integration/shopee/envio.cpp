@@ -3,12 +3,12 @@
 #include "erp/cancelamento_pedido.h"
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/resposta.h"
-#include "integration/integracao.h"
+#include "integration/shopee/shopee.h"
 
 namespace norvik {
 namespace {
-const QString kGerar = QStringLiteral("Gerar Rastreio");
-const QString kAtualizar = QStringLiteral("Atualizar Rastreio");
+constexpr TOperacaoLog kGerar = TOperacaoLog::GerarRastreio;
+constexpr TOperacaoLog kAtualizar = TOperacaoLog::AtualizarRastreio;
 
 // A guarded phase of the ship request: an error is logged under its
 // heading and ends the order's request.
@@ -20,7 +20,8 @@ void FaseGerarRastreio(TIntegracao& e, const QString& pedido, const QString& fas
     e.AddLogThread("Gerar Rastreio: " + fase);
     e.AddLogThread("Gerar Rastreio: " + pedido +
                    " - Não foi possível gerar o rastreio: " + MessageOf(erro));
-    e.AddLog(kGerar, pedido, "E", "Não foi possível gerar o rastreio: " + MessageOf(erro));
+    e.AddLog(kGerar, pedido, TTipoLog::Erro,
+             "Não foi possível gerar o rastreio: " + MessageOf(erro));
   }
 }
 
@@ -67,10 +68,10 @@ ordered_json PedidoEnvio(const QString& pedido, const ordered_json& resposta) {
 }
 }  // namespace
 
-ordered_json TIntegracao::PostarShopee(const QString& pOperacao, const QString& pCorpo) {
+ordered_json TShopee::Postar(const QString& pOperacao, const QString& pCorpo) {
   QByteArray corpo = pCorpo.toUtf8();
   const THttpResp resp =
-      HttpRequestAPI(THttpRequestMethod::hmPost, getURLParamsAPI(pOperacao), corpo);
+      e_.HttpRequestAPI(THttpRequestMethod::hmPost, e_.getURLParamsAPI(pOperacao), corpo);
   std::optional<ordered_json> json = JsonDaResposta(resp.RespStr);
   if (!json || !json->is_object())
     throw Erro("resposta inválida de " + pOperacao + " (HTTP " + QString::number(resp.StatusCode) +
@@ -78,69 +79,71 @@ ordered_json TIntegracao::PostarShopee(const QString& pOperacao, const QString& 
   return *json;
 }
 
-bool TIntegracao::AceitoShopee(const ordered_json& pResposta) {
+bool TShopee::Aceito(const ordered_json& pResposta) {
   return pResposta.contains("message") && JsonStr(pResposta, "message").isEmpty();
 }
 
-void TIntegracao::GerarRastreioShopee(TDataSet& pQuery) {
-  ConsultarStatusShopee(pQuery);
+void TShopee::GerarRastreio(TDataSet& pQuery) {
+  ConsultarStatus(pQuery);
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
-    getTokenShopee();  // a token that cannot be had ends the step
+    Token();  // a token that cannot be had ends the step
     const QString status = TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE");
     if (status == "CANCELLED") {
-      AddLogThread("Pedido cancelado: " + pedido);
+      e_.AddLogThread("Pedido cancelado: " + pedido);
       continue;
     }
     if (status != "READY_TO_SHIP" && status != "RETRY_SHIP") {
-      AddLogThread("Pedido já enviado: " + pedido + " - " + status);
+      e_.AddLogThread("Pedido já enviado: " + pedido + " - " + status);
       continue;
     }
-    AddLogThread("Gerar Rastreio: " + pedido);
+    e_.AddLogThread("Gerar Rastreio: " + pedido);
     try {
-      GerarRastreioPedidoShopee(pQuery, linha);
+      GerarRastreioPedido(pQuery, linha);
     } catch (const std::exception& e) {
-      AddLogThread("Gerar Rastreio: " + pedido +
-                   " - Não foi possível gerar o rastreio: " + MessageOf(e));
-      AddLog(kGerar, pedido, "E", " Não foi possível gerar o rastreio: " + MessageOf(e));
+      e_.AddLogThread("Gerar Rastreio: " + pedido +
+                      " - Não foi possível gerar o rastreio: " + MessageOf(e));
+      e_.AddLog(kGerar, pedido, TTipoLog::Erro,
+                " Não foi possível gerar o rastreio: " + MessageOf(e));
     }
   }
 }
 
-void TIntegracao::GerarRastreioPedidoShopee(TDataSet& pQuery, int pLinha) {
+void TShopee::GerarRastreioPedido(TDataSet& pQuery, int pLinha) {
   const QString pedido = TextoColuna(pQuery, pLinha, "NUM_PEDIDO_PE");
   std::optional<ordered_json> envio;
-  FaseGerarRastreio(*this, pedido, "Dados Rastreio", [&] {
+  FaseGerarRastreio(e_, pedido, "Dados Rastreio", [&] {
     const ordered_json parametros =
-        PostarShopee("pedido/param_rastreio", CorpoJson({{"pedido", TextoJson(pedido)}}));
+        Postar("pedido/param_rastreio", CorpoJson({{"pedido", TextoJson(pedido)}}));
     // A refusal is no parameter set: the order is asked again next cycle.
-    if (!AceitoShopee(parametros)) throw Erro(JsonStrOr(parametros, "message"));
+    if (!Aceito(parametros)) throw Erro(JsonStrOr(parametros, "message"));
     envio = PedidoEnvio(pedido, parametros);
   });
   if (!envio) return;
-  FaseGerarRastreio(*this, pedido, "Ship Order", [&] {
+  FaseGerarRastreio(e_, pedido, "Ship Order", [&] {
     const QString corpo = QString::fromStdString(envio->dump());
-    AddLogThread("shiporder: " + corpo);
-    const ordered_json resposta = PostarShopee("pedido/agendar_envio", corpo);
-    if (AceitoShopee(resposta)) {
-      AddLogThread("Resultado: Solicitada a geração do código de rastreio. Processando.");
-      AddLog(kGerar, pedido, "I", "Solicitada a geração do código de rastreio. Processando.");
-      GravarColunasEPedido(FConnection, pQuery, pLinha,
+    e_.AddLogThread("shiporder: " + corpo);
+    const ordered_json resposta = Postar("pedido/agendar_envio", corpo);
+    if (Aceito(resposta)) {
+      e_.AddLogThread("Resultado: Solicitada a geração do código de rastreio. Processando.");
+      e_.AddLog(kGerar, pedido, TTipoLog::Informacao,
+                "Solicitada a geração do código de rastreio. Processando.");
+      GravarColunasEPedido(e_.FConnection, pQuery, pLinha,
                            {{"ETIQ_STATUS_PE", QStringLiteral("REQUESTED")}});
     } else {
       const QString mensagem = JsonStrOr(resposta, "message");
-      AddLogThread("Resultado: Não foi possível gerar o rastreio: " + mensagem);
-      AddLog(kGerar, pedido, "E", "Não foi possível gerar o rastreio: " + mensagem);
+      e_.AddLogThread("Resultado: Não foi possível gerar o rastreio: " + mensagem);
+      e_.AddLog(kGerar, pedido, TTipoLog::Erro, "Não foi possível gerar o rastreio: " + mensagem);
     }
   });
 }
 
-void TIntegracao::AtualizarRastreioShopee(TDataSet& pQuery) {
+void TShopee::AtualizarRastreio(TDataSet& pQuery) {
   TListaInfoRastreio lista;
-  ConsultarStatusShopee(pQuery);
+  ConsultarStatus(pQuery);
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
-    getTokenShopee();  // a token that cannot be had ends the step
+    Token();  // a token that cannot be had ends the step
     const auto temEtiqueta = [&] {
       return !pQuery.Value(linha, "ETIQ_CONTEUDO_PE").toByteArray().isEmpty();
     };
@@ -149,74 +152,74 @@ void TIntegracao::AtualizarRastreioShopee(TDataSet& pQuery) {
       return s.isEmpty() ? QStringLiteral("NEW") : s;
     };
     if (etiqStatus() == "NEW" && temEtiqueta()) {
-      AddLogThread("Status Etiqueta Corrigido: " + pedido);
-      GravarColunasEPedido(FConnection, pQuery, linha,
+      e_.AddLogThread("Status Etiqueta Corrigido: " + pedido);
+      GravarColunasEPedido(e_.FConnection, pQuery, linha,
                            {{"ETIQ_STATUS_PE", QStringLiteral("READY")}});
       continue;
     }
     const QString status = TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE");
     if (status == "CANCELLED") {
-      AddLogThread("Pedido cancelado: " + pedido);
+      e_.AddLogThread("Pedido cancelado: " + pedido);
       continue;
     }
     if (status != "READY_TO_SHIP" && status != "RETRY_SHIP" && status != "PROCESSED") {
-      AddLogThread("Pedido já enviado: " + pedido + " - " + status);
+      e_.AddLogThread("Pedido já enviado: " + pedido + " - " + status);
       continue;
     }
     try {
-      if (TextoColuna(pQuery, linha, "TRACKING_NUMBER_PE").isEmpty())
-        BuscarRastreioShopee(pQuery, linha);
+      if (TextoColuna(pQuery, linha, "TRACKING_NUMBER_PE").isEmpty()) BuscarRastreio(pQuery, linha);
       if (!TextoColuna(pQuery, linha, "TRACKING_NUMBER_PE").isEmpty() &&
           TextoColuna(pQuery, linha, "TRANSP_ID_PE").isEmpty())
-        BuscarCodClassifShopee(pQuery, linha);
+        BuscarCodClassif(pQuery, linha);
       if (etiqStatus() != "CANT_PRINT" && !(etiqStatus() == "READY" && temEtiqueta()))
         lista.push_back({pedido, TextoColuna(pQuery, linha, "TRACKING_NUMBER_PE")});
     } catch (const std::exception& e) {
-      AddLogThread("Resultado: Erro ao atualizar o rastreio. " + MessageOf(e));
-      AddLog(kAtualizar, pedido, "E", "Erro ao atualizar o rastreio. " + MessageOf(e));
+      e_.AddLogThread("Resultado: Erro ao atualizar o rastreio. " + MessageOf(e));
+      e_.AddLog(kAtualizar, pedido, TTipoLog::Erro,
+                "Erro ao atualizar o rastreio. " + MessageOf(e));
     }
   }
-  if (!lista.empty()) GerarEtiquetasShopee(pQuery, lista);
+  if (!lista.empty()) GerarEtiquetas(pQuery, lista);
 }
 
-void TIntegracao::BuscarRastreioShopee(TDataSet& pQuery, int pLinha) {
+void TShopee::BuscarRastreio(TDataSet& pQuery, int pLinha) {
   const QString pedido = TextoColuna(pQuery, pLinha, "NUM_PEDIDO_PE");
-  AddLogThread("Buscar Rastreio Pedido: " + pedido);
+  e_.AddLogThread("Buscar Rastreio Pedido: " + pedido);
   const ordered_json resposta =
-      PostarShopee("pedido/rastreio", CorpoJson({{"pedido", TextoJson(pedido)}}));
+      Postar("pedido/rastreio", CorpoJson({{"pedido", TextoJson(pedido)}}));
   // A refused read says nothing about the tracking number.
-  if (!AceitoShopee(resposta)) throw Erro(JsonStrOr(resposta, "message"));
+  if (!Aceito(resposta)) throw Erro(JsonStrOr(resposta, "message"));
   const QString plp = JsonStr(resposta, "response.plp_number");
   const QString rastreio = JsonStr(resposta, "response.tracking_number");
   if (plp.isEmpty() && rastreio.isEmpty()) {
-    AddLogThread("Resultado: Pedido sem código de rastreio.");
-    AddLog(kAtualizar, pedido, "E", "Pedido sem código de rastreio");
+    e_.AddLogThread("Resultado: Pedido sem código de rastreio.");
+    e_.AddLog(kAtualizar, pedido, TTipoLog::Erro, "Pedido sem código de rastreio");
     return;
   }
-  AddLogThread("Resultado: Rastreio atualizado com sucesso.");
+  e_.AddLogThread("Resultado: Rastreio atualizado com sucesso.");
   SqlBindList colunas;
   if (!plp.isEmpty()) colunas.emplace_back("PLP_NUMBER_PE", plp);
   if (!rastreio.isEmpty()) colunas.emplace_back("TRACKING_NUMBER_PE", rastreio);
-  GravarColunasEPedido(FConnection, pQuery, pLinha, colunas);
-  AddLog(kAtualizar, pedido, "I", "Rastreio atualizado com sucesso");
+  GravarColunasEPedido(e_.FConnection, pQuery, pLinha, colunas);
+  e_.AddLog(kAtualizar, pedido, TTipoLog::Informacao, "Rastreio atualizado com sucesso");
 }
 
-void TIntegracao::BuscarCodClassifShopee(TDataSet& pQuery, int pLinha) {
+void TShopee::BuscarCodClassif(TDataSet& pQuery, int pLinha) {
   const QString pedido = TextoColuna(pQuery, pLinha, "NUM_PEDIDO_PE");
-  AddLogThread("Buscar Cod. Classif. Destinatário: " + pedido);
+  e_.AddLogThread("Buscar Cod. Classif. Destinatário: " + pedido);
   const ordered_json resposta =
-      PostarShopee("pedido/info_transporte", CorpoJson({{"order_sn", TextoJson(pedido)}}));
-  if (!AceitoShopee(resposta)) {
+      Postar("pedido/info_transporte", CorpoJson({{"order_sn", TextoJson(pedido)}}));
+  if (!Aceito(resposta)) {
     const QString mensagem = JsonStrOr(resposta, "message");
     if (mensagem.contains("cannot be printed now")) {
-      AddLogThread("Resultado: Etiqueta não pode ser impressa.");
-      AddLog(kAtualizar, pedido, "E", "Etiqueta não pode ser impressa.");
-      GravarColunasEPedido(FConnection, pQuery, pLinha,
+      e_.AddLogThread("Resultado: Etiqueta não pode ser impressa.");
+      e_.AddLog(kAtualizar, pedido, TTipoLog::Erro, "Etiqueta não pode ser impressa.");
+      GravarColunasEPedido(e_.FConnection, pQuery, pLinha,
                            {{"ETIQ_STATUS_PE", QStringLiteral("CANT_PRINT")}});
     } else {
       // The label batch still goes on: the label does not need the codes.
-      LogErro(kAtualizar, pedido,
-              "Erro ao buscar o código de classificação do destinatário: " + mensagem);
+      e_.LogErro(kAtualizar, pedido,
+                 "Erro ao buscar o código de classificação do destinatário: " + mensagem);
     }
     return;
   }
@@ -228,9 +231,9 @@ void TIntegracao::BuscarCodClassifShopee(TDataSet& pQuery, int pLinha) {
   if (codigos[0].isEmpty() && codigos[1].isEmpty() && codigos[2].isEmpty() &&
       transportadora.isEmpty())
     return;
-  AddLogThread("Resultado: Código de Classificação do Destinatário atualizado com sucesso.");
-  AddLog(kAtualizar, pedido, "I",
-         "Código de Classificação do Destinatário atualizado com sucesso.");
+  e_.AddLogThread("Resultado: Código de Classificação do Destinatário atualizado com sucesso.");
+  e_.AddLog(kAtualizar, pedido, TTipoLog::Informacao,
+            "Código de Classificação do Destinatário atualizado com sucesso.");
   SqlBindList colunas;
   const char* nomes[] = {"PRIM_COD_CLASS_DEST_PE", "SEG_COD_CLASS_DEST_PE",
                          "TERC_COD_CLASS_DEST_PE"};
@@ -240,7 +243,7 @@ void TIntegracao::BuscarCodClassifShopee(TDataSet& pQuery, int pLinha) {
     colunas.emplace_back("TRANSP_ID_PE", JsonStr(info, "logistics_channel_id"));
     colunas.emplace_back("TRANSP_NOME_PE", transportadora);
   }
-  GravarColunasEPedido(FConnection, pQuery, pLinha, colunas);
+  GravarColunasEPedido(e_.FConnection, pQuery, pLinha, colunas);
 }
 
 }  // namespace norvik

@@ -7,44 +7,44 @@
 #include "erp/anuncios.h"
 #include "erp/log_estoque.h"
 #include "integration/gateway/corpo.h"
-#include "integration/integracao.h"
+#include "integration/shopee/shopee.h"
 
 namespace norvik {
 namespace {
-const QString kOperacao = QStringLiteral("Atualizar Estoque");
+constexpr TOperacaoLog kOperacao = TOperacaoLog::AtualizarEstoque;
 }  // namespace
 
-void TIntegracao::AtualizarEstoqueShopee(const QSqlDatabase& pConexao, const TRegProd& vProd,
-                                         int pIdLog) {
-  if (!IniciarPublicacao("Atualizar Estoque Shopee", &TIntegracao::getTokenShopee)) return;
+void TShopee::AtualizarEstoque(const QSqlDatabase& pConexao, const TRegProd& vProd, int pIdLog) {
+  if (!e_.IniciarPublicacao("Atualizar Estoque Shopee")) return;
   if (vProd.IdECommerce.isEmpty()) {
-    AddLogThread("Atualizar Estoque - IDEcommerce não encontrado");
-    BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});
-    AddLog(kOperacao, vProd.CodProduto, "E", "IDEcommerce não encontrado");
+    e_.AddLogThread("Atualizar Estoque - IDEcommerce não encontrado");
+    e_.BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});
+    e_.AddLog(kOperacao, vProd.CodProduto, TTipoLog::Erro, "IDEcommerce não encontrado");
     return;
   }
   // Shopee ids are whole numbers written as JSON numbers; they are kept as
   // text until then, so none loses digits on the way.
   const auto itemId = IdNumerico(vProd.IdECommerce);
   if (!itemId) {
-    LogErro(kOperacao, vProd.IdECommerce, "IDEcommerce inválido: " + vProd.IdECommerce);
+    e_.LogErro(kOperacao, vProd.IdECommerce, "IDEcommerce inválido: " + vProd.IdECommerce);
     return;
   }
-  AddLogThread("Atualizar Estoque - Produto: " + vProd.IdECommerce);
+  e_.AddLogThread("Atualizar Estoque - Produto: " + vProd.IdECommerce);
 
-  const TListaEstoqueVariacoes estoques = EstoquesVariacoes(
+  const TListaEstoqueVariacoes estoques = e_.EstoquesVariacoes(
       pConexao, vProd, "Atualizar Estoque - Saldo Estoque: ", [&](const TRegVariacoes& variacao) {
-        AddLogThread("Atualizar Estoque - IDEcommerce da Variação não encontrado");
-        AddLog(kOperacao, vProd.IdECommerce + " / ", "E", "IDEcommerce da Variação não encontrado");
-        BlocoVariacaoSemId(vProd, variacao);
+        e_.AddLogThread("Atualizar Estoque - IDEcommerce da Variação não encontrado");
+        e_.AddLog(kOperacao, vProd.IdECommerce + " / ", TTipoLog::Erro,
+                  "IDEcommerce da Variação não encontrado");
+        e_.BlocoVariacaoSemId(vProd, variacao);
       });
   ordered_json lista = ordered_json::array();
   TListaEstoqueVariacoes enviados;
   for (const TEstoqueVariacao& estoque : estoques) {
     const auto modelId = IdNumerico(estoque.IdECommerce);
     if (!modelId) {
-      LogErro(kOperacao, vProd.IdECommerce + " / " + estoque.IdECommerce,
-              "IDEcommerce da Variação inválido: " + estoque.IdECommerce);
+      e_.LogErro(kOperacao, vProd.IdECommerce + " / " + estoque.IdECommerce,
+                 "IDEcommerce da Variação inválido: " + estoque.IdECommerce);
       continue;
     }
     lista.push_back({{"model_id", *modelId},
@@ -60,25 +60,26 @@ void TIntegracao::AtualizarEstoqueShopee(const QSqlDatabase& pConexao, const TRe
   const THttpResp& resp = resposta->Resp;
   const QString mensagem = JsonStrOr(resposta->Json, "message");
   if (!mensagem.isEmpty()) {
-    AddLogThread("Atualizar Estoque - Fim");
-    AddLogThread("");
-    AddLogThread("Atualização de Estoque");
-    AddLogThread("Produto    : " + vProd.SKU);
-    AddLogThread("Resposta   : " + resp.RespStr);
-    AddLogThread("Cód. Status: ");
-    AddLogThread("Cód. Erro  : ");
-    AddLog(kOperacao, vProd.CodProduto + " / " + vProd.CodPadronizacao, "E", mensagem);
+    e_.AddLogThread("Atualizar Estoque - Fim");
+    e_.AddLogThread("");
+    e_.AddLogThread("Atualização de Estoque");
+    e_.AddLogThread("Produto    : " + vProd.SKU);
+    e_.AddLogThread("Resposta   : " + resp.RespStr);
+    e_.AddLogThread("Cód. Status: ");
+    e_.AddLogThread("Cód. Erro  : ");
+    e_.AddLog(kOperacao, vProd.CodProduto + " / " + vProd.CodPadronizacao, TTipoLog::Erro,
+              mensagem);
     if (mensagem.contains("abnormal")) {
-      AddLogThread("Atualizando status do Item: " + vProd.IdECommerce);
-      AtualizarStatusProdutoShopee(pConexao, vProd.IdECommerce);
+      e_.AddLogThread("Atualizando status do Item: " + vProd.IdECommerce);
+      AtualizarStatusProduto(pConexao, vProd.IdECommerce);
     }
     return;
   }
   if (resp.StatusCode >= 400) {
-    LogErro(kOperacao, vProd.IdECommerce,
-            QStringLiteral("Shopee recusou o estoque (HTTP %1): %2")
-                .arg(resp.StatusCode)
-                .arg(resp.RespStr.left(200)));
+    e_.LogErro(kOperacao, vProd.IdECommerce,
+               QStringLiteral("Shopee recusou o estoque (HTTP %1): %2")
+                   .arg(resp.StatusCode)
+                   .arg(resp.RespStr.left(200)));
     return;
   }
   // Models Shopee lists as failed keep their old stock.
@@ -88,49 +89,48 @@ void TIntegracao::AtualizarEstoqueShopee(const QSqlDatabase& pConexao, const TRe
     for (const ordered_json& falha : *falhou) {
       const QString model = JsonStrOr(falha, "model_id");
       falhas << model;
-      LogErro(kOperacao, vProd.IdECommerce + " / " + model,
-              "Estoque não atualizado: " + JsonStrOr(falha, "failed_reason"));
+      e_.LogErro(kOperacao, vProd.IdECommerce + " / " + model,
+                 "Estoque não atualizado: " + JsonStrOr(falha, "failed_reason"));
     }
   TListaEstoqueVariacoes aceitos;
   for (const TEstoqueVariacao& enviado : enviados)
     if (!falhas.contains(enviado.IdECommerce)) aceitos.push_back(enviado);
-  RegistrarPublicados(pConexao, pIdLog, aceitos);
-  AddLog(kOperacao, vProd.IdECommerce, "I", "Estoque Atualizado");
+  e_.RegistrarPublicados(pConexao, pIdLog, aceitos);
+  e_.AddLog(kOperacao, vProd.IdECommerce, TTipoLog::Informacao, "Estoque Atualizado");
 }
 
-QString TIntegracao::BuscarDadosProdutoShopee(const QString& pListaProd) {
+QString TShopee::BuscarDadosProduto(const QString& pListaProd) {
   QByteArray corpo = CorpoJson({{"prodList", TextoJson(pListaProd)}}).toUtf8();
-  return HttpRequestAPI(THttpRequestMethod::hmPost, getURLParamsAPI("produto/detalhe"), corpo)
+  return e_.HttpRequestAPI(THttpRequestMethod::hmPost, e_.getURLParamsAPI("produto/detalhe"), corpo)
       .RespStr;
 }
 
-void TIntegracao::AtualizarStatusProdutoShopee(const QSqlDatabase& pConexao,
-                                               const QString& pIDEcommerce) {
-  const QString operacao = QStringLiteral("Atualizar Status Produto");
+void TShopee::AtualizarStatusProduto(const QSqlDatabase& pConexao, const QString& pIDEcommerce) {
+  constexpr TOperacaoLog operacao = TOperacaoLog::AtualizarStatusProduto;
   try {
-    const QString texto = BuscarDadosProdutoShopee(pIDEcommerce);
+    const QString texto = BuscarDadosProduto(pIDEcommerce);
     ordered_json resposta;
     try {
       resposta = ParseJson(texto);
     } catch (const Erro&) {
     }
     if (!resposta.is_object() || !JsonStrOr(resposta, "message").isEmpty()) {
-      LogErro(operacao, pIDEcommerce, "Detalhe do produto não obtido: " + texto.left(200));
+      e_.LogErro(operacao, pIDEcommerce, "Detalhe do produto não obtido: " + texto.left(200));
       return;
     }
     const ordered_json* itens = JsonFind(resposta, "response.item_list");
     if (!itens || !itens->is_array()) {
-      LogErro(operacao, pIDEcommerce, "Detalhe do produto sem item_list: " + texto.left(200));
+      e_.LogErro(operacao, pIDEcommerce, "Detalhe do produto sem item_list: " + texto.left(200));
       return;
     }
     for (const ordered_json& item : *itens) {
       const QString status = JsonStrOr(item, "item_status");
       if (!status.isEmpty() &&
-          AtualizarStatusAnuncio(pConexao, FPerfilIntegracao, pIDEcommerce, status))
-        AddLog(operacao, pIDEcommerce, "I", "Status do produto: " + status);
+          AtualizarStatusAnuncio(pConexao, e_.PerfilIntegracao(), pIDEcommerce, status))
+        e_.AddLog(operacao, pIDEcommerce, TTipoLog::Informacao, "Status do produto: " + status);
     }
   } catch (const HttpFailure& e) {
-    LogErro(operacao, pIDEcommerce, MessageOf(e));
+    e_.LogErro(operacao, pIDEcommerce, MessageOf(e));
   }
 }
 

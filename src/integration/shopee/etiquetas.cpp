@@ -7,11 +7,11 @@
 #include "erp/cancelamento_pedido.h"
 #include "integration/etiquetas/arquivo_zip.h"
 #include "integration/etiquetas/arquivos_etiqueta.h"
-#include "integration/integracao.h"
+#include "integration/shopee/shopee.h"
 
 namespace norvik {
 namespace {
-const QString kOperacao = QStringLiteral("Atualizar Rastreio");
+constexpr TOperacaoLog kOperacao = TOperacaoLog::AtualizarRastreio;
 const QString kNormal = QStringLiteral("NORMAL_AIR_WAYBILL");
 const QString kTermica = QStringLiteral("THERMAL_AIR_WAYBILL");
 constexpr size_t kFatia = 25;  // orders per generation or state request
@@ -40,9 +40,9 @@ QString Corpo(const ordered_json& lista) {
 }
 }  // namespace
 
-void TIntegracao::GerarEtiquetasShopee(TDataSet& pQuery, const TListaInfoRastreio& pLista) {
-  AddLogThread("Gerar Etiqueta Envio em Lote");
-  const QString documento = TipoDocumento(GetTipoEtiqueta());
+void TShopee::GerarEtiquetas(TDataSet& pQuery, const TListaInfoRastreio& pLista) {
+  e_.AddLogThread("Gerar Etiqueta Envio em Lote");
+  const QString documento = TipoDocumento(e_.GetTipoEtiqueta());
   // Posts a slice's order list (token first: one that cannot be had ends
   // the step); the reply's "response.result_list" when aceito takes the
   // reply. Otherwise each order of the slice that is in the selection gets
@@ -50,10 +50,10 @@ void TIntegracao::GerarEtiquetasShopee(TDataSet& pQuery, const TListaInfoRastrei
   const auto postarFatia = [&](const QString& operacao, const QStringList& fatia,
                                const ordered_json& lista, const QString& erro, bool comPedido,
                                bool (*aceito)(const ordered_json&)) -> std::optional<ordered_json> {
-    getTokenShopee();
+    Token();
     QString motivo;
     try {
-      const ordered_json resposta = PostarShopee(operacao, Corpo(lista));
+      const ordered_json resposta = Postar(operacao, Corpo(lista));
       if (aceito(resposta)) return JsonArray(resposta, "response.result_list");
       motivo = JsonStrOr(resposta, "message");
     } catch (const std::exception& e) {
@@ -61,9 +61,9 @@ void TIntegracao::GerarEtiquetasShopee(TDataSet& pQuery, const TListaInfoRastrei
     }
     for (const QString& pedido : fatia) {
       if (LinhaPedido(pQuery, pedido) < 0) continue;
-      if (comPedido) AddLogThread("Pedido: " + pedido);
-      AddLogThread(comPedido ? "Resultado: " + erro + motivo : erro + motivo);
-      AddLog(kOperacao, pedido, "E", erro + motivo);
+      if (comPedido) e_.AddLogThread("Pedido: " + pedido);
+      e_.AddLogThread(comPedido ? "Resultado: " + erro + motivo : erro + motivo);
+      e_.AddLog(kOperacao, pedido, TTipoLog::Erro, erro + motivo);
     }
     return std::nullopt;
   };
@@ -73,11 +73,11 @@ void TIntegracao::GerarEtiquetasShopee(TDataSet& pQuery, const TListaInfoRastrei
     try {
       f(pedido);
     } catch (const std::exception& e) {
-      LogErro(kOperacao, pedido, erro + MessageOf(e));
+      e_.LogErro(kOperacao, pedido, erro + MessageOf(e));
     }
   };
 
-  AddLogThread("Gerar Etiqueta");
+  e_.AddLogThread("Gerar Etiqueta");
   QStringList pedidos;
   std::map<QString, QString> rastreios;
   for (const TInfoRastreio& info : pLista) {
@@ -103,16 +103,16 @@ void TIntegracao::GerarEtiquetasShopee(TDataSet& pQuery, const TListaInfoRastrei
         if (falha.isEmpty()) {
           baixar << JsonStr(elemento, "order_sn");
         } else if (LinhaPedido(pQuery, pedido) >= 0) {
-          AddLogThread("Pedido: " + pedido);
-          AddLogThread("Resultado: " + erroGerar + falha);
-          AddLog(kOperacao, pedido, "E", erroGerar + falha);
+          e_.AddLogThread("Pedido: " + pedido);
+          e_.AddLogThread("Resultado: " + erroGerar + falha);
+          e_.AddLog(kOperacao, pedido, TTipoLog::Erro, erroGerar + falha);
         }
       });
   }
 
-  AddLogThread("Baixar Etiqueta");
+  e_.AddLogThread("Baixar Etiqueta");
   if (baixar.isEmpty()) {
-    AddLogThread("Lista de Etiquetas para baixar zerada. []");
+    e_.AddLogThread("Lista de Etiquetas para baixar zerada. []");
     return;
   }
   const QString erroSalvar = QStringLiteral("Não foi possível salvar a etiqueta: ");
@@ -121,48 +121,49 @@ void TIntegracao::GerarEtiquetasShopee(TDataSet& pQuery, const TListaInfoRastrei
     for (const QString& pedido : fatia)
       lista.push_back({{"order_sn", pedido.toStdString()},
                        {"shipping_document_type", documento.toStdString()}});
-    const std::optional<ordered_json> resultados = postarFatia(
-        "pedido/status_etiqueta", fatia, lista, erroSalvar, true, &TIntegracao::AceitoShopee);
+    const std::optional<ordered_json> resultados =
+        postarFatia("pedido/status_etiqueta", fatia, lista, erroSalvar, true, &TShopee::Aceito);
     if (!resultados) continue;
     for (const ordered_json& elemento : *resultados)
       porPedido(elemento, erroSalvar, [&](const QString& pedido) {
         const int linha = LinhaPedido(pQuery, pedido);
         if (linha < 0) return;
-        AddLogThread("Pedido: " + pedido);
+        e_.AddLogThread("Pedido: " + pedido);
         const QString falha = JsonStrOr(elemento, "fail_message");
         if (!falha.isEmpty()) {
-          AddLogThread("Resultado: " + erroSalvar + falha);
-          AddLog(kOperacao, pedido, "E", erroSalvar + falha);
+          e_.AddLogThread("Resultado: " + erroSalvar + falha);
+          e_.AddLog(kOperacao, pedido, TTipoLog::Erro, erroSalvar + falha);
           return;
         }
         const QString status = JsonStr(elemento, "status");
-        GravarColunasEPedido(FConnection, pQuery, linha, {{"ETIQ_STATUS_PE", status}});
+        GravarColunasEPedido(e_.FConnection, pQuery, linha, {{"ETIQ_STATUS_PE", status}});
         if (status == "READY")
-          DownloadEtiquetaShopee(pedido, pQuery.Value(linha, "ID_PE").toInt(), GetTipoEtiqueta(),
-                                 pQuery);
+          DownloadEtiqueta(pedido, pQuery.Value(linha, "ID_PE").toInt(), e_.GetTipoEtiqueta(),
+                           pQuery);
       });
   }
 }
 
-void TIntegracao::DownloadEtiquetaShopee(const QString& pPedido, int pIDPedido,
-                                         const QString& pShippingDocType, TDataSet& pQuery) {
-  AddLogThread("Download Etiqueta: " + pPedido);
+void TShopee::DownloadEtiqueta(const QString& pPedido, int pIDPedido,
+                               const QString& pShippingDocType, TDataSet& pQuery) {
+  e_.AddLogThread("Download Etiqueta: " + pPedido);
   const QString documento = TipoDocumento(pShippingDocType);
   const ordered_json corpo = {{"shipping_document_type", documento.toStdString()},
                               {"order_list", {{{"order_sn", pPedido.toStdString()}}}}};
-  const HttpResult resposta = PostarArquivoGateway(getURLParamsAPI("pedido/etiqueta"),
-                                                   QByteArray::fromStdString(corpo.dump()));
+  const HttpResult resposta = e_.PostarArquivoGateway(e_.getURLParamsAPI("pedido/etiqueta"),
+                                                      QByteArray::fromStdString(corpo.dump()));
   // The label's bytes as received: never read as text.
   const QByteArray& bytes = resposta.body;
   if (bytes.trimmed() == "null") {
-    AddLogThread("Resultado: Erro ao realizar o download da etiqueta. Conteúdo nulo.");
-    AddLog(kOperacao, pPedido, "E", "Erro ao realizar o download da etiqueta. Conteúdo nulo.");
+    e_.AddLogThread("Resultado: Erro ao realizar o download da etiqueta. Conteúdo nulo.");
+    e_.AddLog(kOperacao, pPedido, TTipoLog::Erro,
+              "Erro ao realizar o download da etiqueta. Conteúdo nulo.");
     return;
   }
   const ordered_json json = ordered_json::parse(bytes.toStdString(), nullptr, false);
   if (json.is_object() && json.contains("message")) {
-    AddLogThread("Resultado: Erro ao salvar a etiqueta.");
-    AddLog(kOperacao, pPedido, "E", "Erro ao salvar a etiqueta.");
+    e_.AddLogThread("Resultado: Erro ao salvar a etiqueta.");
+    e_.AddLog(kOperacao, pPedido, TTipoLog::Erro, "Erro ao salvar a etiqueta.");
     return;
   }
   try {
@@ -170,7 +171,7 @@ void TIntegracao::DownloadEtiquetaShopee(const QString& pPedido, int pIDPedido,
     // or any other reply is a failed download.
     if (resposta.status < 200 || resposta.status > 299)
       throw Erro("resposta HTTP " + QString::number(resposta.status));
-    AddLogThread("Salvar Etiqueta " + pPedido + ": ShipDocType " + documento);
+    e_.AddLogThread("Salvar Etiqueta " + pPedido + ": ShipDocType " + documento);
     const QString base = NomeBaseEtiqueta(pPedido, pIDPedido);
     if (documento == kTermica) {
       const std::optional<QByteArray> zpl = LerEntradaZip(
@@ -179,28 +180,28 @@ void TIntegracao::DownloadEtiquetaShopee(const QString& pPedido, int pIDPedido,
       if (!zpl || !EhZpl(*zpl)) throw Erro("o arquivo recebido não traz a etiqueta ZPL");
       const int linha = LinhaPedido(pQuery, pPedido);
       if (linha < 0) throw Erro("pedido fora da seleção");
-      GravarColunasEPedido(FConnection, pQuery, linha,
+      GravarColunasEPedido(e_.FConnection, pQuery, linha,
                            {{"ETIQ_CONTEUDO_PE", *zpl}, {"ETIQ_TIPO_PE", QStringLiteral("ZPL")}});
     } else if (documento == kNormal) {
       if (!EhPdf(bytes)) throw Erro("a etiqueta recebida não é um PDF");
       if (pShippingDocType == "PDF_ITENS") {
-        if (!ConverterEtiquetaZPL(pIDPedido, pPedido, bytes)) return;  // logged there
+        if (!e_.ConverterEtiquetaZPL(pIDPedido, pPedido, bytes)) return;  // logged there
       } else {
         const int linha = LinhaPedido(pQuery, pPedido);
         if (linha < 0) throw Erro("pedido fora da seleção");
         GravarArquivoEtiqueta(base + ".pdf", bytes);
         GravarColunasEPedido(
-            FConnection, pQuery, linha,
+            e_.FConnection, pQuery, linha,
             {{"ETIQ_CONTEUDO_PE", bytes}, {"ETIQ_TIPO_PE", QStringLiteral("PDF")}});
       }
     } else {
       throw Erro("tipo de etiqueta não suportado: " + documento);
     }
   } catch (const std::exception& e) {
-    LogErro(kOperacao, pPedido, "Erro ao salvar a etiqueta: " + MessageOf(e));
+    e_.LogErro(kOperacao, pPedido, "Erro ao salvar a etiqueta: " + MessageOf(e));
     return;
   }
-  AddLog(kOperacao, pPedido, "I", "Etiqueta salva");
+  e_.AddLog(kOperacao, pPedido, TTipoLog::Informacao, "Etiqueta salva");
 }
 
 }  // namespace norvik

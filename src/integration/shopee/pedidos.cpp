@@ -4,16 +4,16 @@
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/envelope.h"
 #include "integration/gateway/listagem.h"
-#include "integration/integracao.h"
+#include "integration/shopee/shopee.h"
 
 namespace norvik {
 
-TJanela TIntegracao::ImportarJanelaShopee() {
-  if (!TemCheckpoint("na Shopee.")) return TJanela::Erro;
-  const QDateTime utc = Agora().toUTC();
+TJanela TShopee::ImportarJanela() {
+  if (!e_.TemCheckpoint("na Shopee.")) return TJanela::Erro;
+  const QDateTime utc = e_.Agora().toUTC();
   const QDateTime agoraUtc(utc.date(), utc.time());
   TJanela resultado = TJanela::Continua;
-  QDateTime fim = FDtAlterPedVenda.addDays(15);
+  QDateTime fim = e_.FDtAlterPedVenda.addDays(15);
   if (fim >= agoraUtc) {
     fim = agoraUtc;
     resultado = TJanela::Fim;
@@ -22,46 +22,45 @@ TJanela TIntegracao::ImportarJanelaShopee() {
   QString cursor;
   bool completo = true;
   for (;;) {
-    if (!TokenDaListagem(&TIntegracao::getTokenShopee, "Erro ao getTokenShopee",
-                         "Erro no GetTokenShopee"))
-      return TJanela::Erro;
+    if (!TokenDaListagem("Erro ao getTokenShopee", "Erro no GetTokenShopee")) return TJanela::Erro;
     std::optional<ordered_json> resposta;
     TEnvelope envelope;
     try {
       resposta = PostarListagem(
           CorpoJson({{"pageSize", TextoJson("100")},
                      {"offset", TextoJson(cursor)},
-                     {"timeFrom", TextoJson(QString::number(UnixComoUtc(FDtAlterPedVenda)))},
+                     {"timeFrom", TextoJson(QString::number(UnixComoUtc(e_.FDtAlterPedVenda)))},
                      {"timeTo", TextoJson(QString::number(UnixComoUtc(fim)))}}));
       if (!resposta) return TJanela::Continua;
       envelope = LerEnvelope(itShopee, *resposta);
     } catch (const std::exception& e) {
-      AddLogThread(MessageOf(e));
+      e_.AddLogThread(MessageOf(e));
       return TJanela::Continua;
     }
     if (!envelope.Aceito) {
       if (JsonHas(*resposta, "error_description"))
-        LogErro("Importar Pedido", "", JsonStr(*resposta, "error_description"));
+        e_.LogErro(TOperacaoLog::ImportarPedido, "", JsonStr(*resposta, "error_description"));
       return TJanela::Continua;
     }
     // A reply without its order list, or one that says there is more
     // without saying where, is a failed window: the checkpoint stays.
     try {
       const ordered_json& dados = envelope.Payload;
-      completo = EstagiarPedidos(JsonArray(dados, "order_list"), "order_sn") && completo;
+      completo = e_.EstagiarPedidos(JsonArray(dados, "order_list"), "order_sn") && completo;
       if (JsonStrOr(dados, "more") != "true") break;
       cursor = JsonStrOr(dados, "next_cursor");
       paginas.Proxima(cursor);
     } catch (const std::exception& e) {
-      LogErro("Importar Pedido", "", "Erro na listagem de pedidos da Shopee: " + MessageOf(e));
+      e_.LogErro(TOperacaoLog::ImportarPedido, "",
+                 "Erro na listagem de pedidos da Shopee: " + MessageOf(e));
       return TJanela::Continua;
     }
   }
-  return ConcluirJanela(*this, fim, resultado, completo);
+  return ConcluirJanela(e_, fim, resultado, completo);
 }
 
-void TIntegracao::ImportarPedidosShopee(TDataSet&) {
-  RepetirJanelas(&TIntegracao::ImportarJanelaShopee);
+void TShopee::ImportarPedidos(TDataSet&) {
+  RepetirJanelas([this] { return ImportarJanela(); });
 }
 
 }  // namespace norvik

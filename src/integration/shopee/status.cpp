@@ -6,14 +6,13 @@
 
 #include "erp/cancelamento_pedido.h"
 #include "integration/gateway/corpo.h"
-#include "integration/integracao.h"
+#include "integration/shopee/shopee.h"
 
 namespace norvik {
 
-void TIntegracao::ConsultarStatusShopee(TDataSet& pQuery) {
+void TShopee::ConsultarStatus(TDataSet& pQuery) {
   ConsultarStatusGateway(
-      pQuery, "Consultar Status Shopee", 20, &TIntegracao::getTokenShopee, "Erro ao getTokenShopee",
-      "pedido/status",
+      pQuery, "Consultar Status Shopee", 20, "Erro ao getTokenShopee", "pedido/status",
       [](const QStringList& fatia) {
         return CorpoJson({{"orderList", TextoJson(fatia.join(','))}});
       },
@@ -42,8 +41,8 @@ void TIntegracao::ConsultarStatusShopee(TDataSet& pQuery) {
             if (JsonHas(pedido, "package_list") && !JsonArray(pedido, "package_list").empty())
               colunas.emplace_back("LOGISTIC_STATUS_PE",
                                    JsonStrOr(pedido, "package_list[0].logistics_status"));
-            GravarColunasEPedido(FConnection, pQuery, linha, colunas);
-            if (status == "CANCELLED") CancelarPedidoSemNota(pQuery, linha);
+            GravarColunasEPedido(e_.FConnection, pQuery, linha, colunas);
+            if (status == "CANCELLED") e_.CancelarPedidoSemNota(pQuery, linha);
           });
       });
 }

@@ -11,13 +11,13 @@
 #include "common/text.h"
 #include "erp/clientes.h"
 #include "integration/conversao_pedido.h"
-#include "integration/integracao.h"
+#include "integration/skyhub/skyhub.h"
 
 namespace norvik {
 
 namespace {
 
-const QString kOperacao = QStringLiteral("Gravar Pedido");
+constexpr TOperacaoLog kOperacao = TOperacaoLog::GravarPedido;
 
 // An address of the document ("billing_address", "shipping_address").
 TDadosCliente Endereco(const ordered_json& d, const QString& membro) {
@@ -44,7 +44,7 @@ QString SkuSkyHub(const QString& id) {
 
 }  // namespace
 
-void TIntegracao::GravarPedidoSkyHub(TDataSet& pQuery, int pLinha) {
+void TSkyHub::GravarPedido(TDataSet& pQuery, int pLinha) {
   const QString numero = pQuery.Value(pLinha, "NUM_PEDIDO_PE").toString();
   const QString documento = pQuery.Value(pLinha, "CNPJ_CPF_CLI_PE").toString();
   TCabecalhoPedidoVenda cab;
@@ -74,12 +74,12 @@ void TIntegracao::GravarPedidoSkyHub(TDataSet& pQuery, int pLinha) {
     if (itens.empty()) throw Erro("O pedido " + numero + " não tem itens.");
   } catch (const std::exception& ex) {
     // A document that cannot be read stays pending, with the reason logged.
-    LogErro(kOperacao, numero, "Ocorreu um erro ao buscar os dados do pedido. " + MessageOf(ex));
+    e_.LogErro(kOperacao, numero, "Ocorreu um erro ao buscar os dados do pedido. " + MessageOf(ex));
     return;
   }
 
   try {
-    ConverterPedidoMarketplace(*this, kOperacao, cab, itens, [&](TComandosErp& c) {
+    ConverterPedidoMarketplace(e_, kOperacao, cab, itens, [&](TComandosErp& c) {
       const int cliente = VerificaCliente(c, documento);
       if (cliente != 0) return cliente;  // neither a new customer nor a new address
       TDadosCliente cadastro = Endereco(d, "billing_address");
@@ -93,7 +93,8 @@ void TIntegracao::GravarPedidoSkyHub(TDataSet& pQuery, int pLinha) {
   } catch (const std::exception& ex) {
     // Only recording the outcome failed; the order waits for the next run
     // and the rows after it are converted.
-    LogErro(kOperacao, numero, "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
+    e_.LogErro(kOperacao, numero,
+               "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
   }
 }
 

@@ -8,21 +8,21 @@
 #include "common/text.h"
 #include "erp/staging.h"
 #include "integration/gateway/listagem.h"
-#include "integration/integracao.h"
 #include "integration/numero_pedido.h"
+#include "integration/skyhub/skyhub.h"
 
 namespace norvik {
 
-void TIntegracao::ImportarPedidosSkyHub(TDataSet& pQuery) {
-  const QString fila = getEndPoint() + "/queues/orders";
+void TSkyHub::ImportarPedidos(TDataSet& pQuery) {
+  const QString fila = e_.getEndPoint() + "/queues/orders";
   QString anterior;
   int repeticoes = 0;
   for (int documentos = 0; documentos < kPaginasListagem; ++documentos) {
     QByteArray stream;
-    HttpRequestSkyHub(THttpRequestMethod::hmGet, fila, stream);
+    Requisitar(THttpRequestMethod::hmGet, fila, stream);
     const QString documento = QString::fromUtf8(stream);
     if (documento.trimmed().isEmpty()) return;
-    const QString codigo = ProcessarJsonPedidoSkyHub(pQuery, documento);
+    const QString codigo = ProcessarJsonPedido(pQuery, documento);
     // An order whose acknowledgement didn't take comes back at the head of
     // the queue: reading on would never end.
     repeticoes = codigo == anterior ? repeticoes + 1 : 0;
@@ -30,11 +30,11 @@ void TIntegracao::ImportarPedidosSkyHub(TDataSet& pQuery) {
       throw Erro("O pedido " + codigo + " continua na fila da SkyHub após a confirmação.");
     anterior = codigo;
   }
-  AddLogThread("Fila de pedidos da SkyHub: " + QString::number(kPaginasListagem) +
-               " pedidos lidos; o restante fica para o próximo ciclo.");
+  e_.AddLogThread("Fila de pedidos da SkyHub: " + QString::number(kPaginasListagem) +
+                  " pedidos lidos; o restante fica para o próximo ciclo.");
 }
 
-QString TIntegracao::ProcessarJsonPedidoSkyHub(TDataSet& pQuery, const QString& documento) {
+QString TSkyHub::ProcessarJsonPedido(TDataSet& pQuery, const QString& documento) {
   ordered_json json;
   try {
     json = ParseJson(documento);
@@ -50,9 +50,9 @@ QString TIntegracao::ProcessarJsonPedidoSkyHub(TDataSet& pQuery, const QString& 
   if (naFila.isEmpty())
     throw Erro("Pedido SkyHub sem \"code\" legível; continua na fila: " + documento);
   auto recusar = [&](const std::exception& e) {
-    LogErro("Importar Pedido", naFila,
-            "Pedido SkyHub não importado (" + MessageOf(e) +
-                "); confirmado na fila para não a bloquear. Documento: " + documento);
+    e_.LogErro(TOperacaoLog::ImportarPedido, naFila,
+               "Pedido SkyHub não importado (" + MessageOf(e) +
+                   "); confirmado na fila para não a bloquear. Documento: " + documento);
   };
   QString codigo;
   try {
@@ -61,14 +61,14 @@ QString TIntegracao::ProcessarJsonPedidoSkyHub(TDataSet& pQuery, const QString& 
     recusar(e);
   }
   // A database that cannot answer ends the pass: the order stays queued.
-  if (!codigo.isEmpty() && !PedidoJaProcessado(FConnection, codigo, FPerfilIntegracao)) {
+  if (!codigo.isEmpty() && !PedidoJaProcessado(e_.FConnection, codigo, e_.PerfilIntegracao())) {
     TEPedido pedido;
-    pedido.Id = getNewGen("ID_E_PEDIDOS", FConnection);
+    pedido.Id = e_.getNewGen("ID_E_PEDIDOS", e_.FConnection);
     try {
       pedido.Integrador = itSkyHub;
-      pedido.Perfil = FPerfilIntegracao;
+      pedido.Perfil = e_.PerfilIntegracao();
       pedido.Numero = codigo;
-      pedido.DataSinc = Agora();
+      pedido.DataSinc = e_.Agora();
       pedido.DataEmissao = ParseFixedDateTime(JsonStr(json, "placed_at"));
       pedido.ConteudoOrig = documento;
       pedido.CnpjCpf = JsonStr(json, "customer.vat_number");
@@ -82,15 +82,16 @@ QString TIntegracao::ProcessarJsonPedidoSkyHub(TDataSet& pQuery, const QString& 
                                 ParseDotDecimal(JsonStr(item, "qty")),
                                 ParseDotDecimal(JsonStr(item, "special_price")),
                                 ParseDotDecimal(JsonStr(item, "original_price"))});
-      InserirEPedido(FConnection, pedido);
-      AbrirEPedidosItens(pQuery, FConnection, static_cast<int>(pedido.Id), FPerfilIntegracao);
+      InserirEPedido(e_.FConnection, pedido);
+      AbrirEPedidosItens(pQuery, e_.FConnection, static_cast<int>(pedido.Id),
+                         e_.PerfilIntegracao());
     } catch (const std::exception& e) {
       recusar(e);
     }
   }
   QByteArray vazio;
-  HttpRequestSkyHub(THttpRequestMethod::hmDelete,
-                    getEndPoint() + "/queues/orders/" + IdNaUrl(naFila), vazio);
+  Requisitar(THttpRequestMethod::hmDelete, e_.getEndPoint() + "/queues/orders/" + IdNaUrl(naFila),
+             vazio);
   return naFila;
 }
 

@@ -9,8 +9,8 @@
 #include "common/text.h"
 #include "erp/transacao.h"
 #include "integration/gateway/corpo.h"
-#include "integration/integracao.h"
 #include "integration/lote_gateway.h"
+#include "integration/tiktok/tiktok.h"
 
 namespace norvik {
 
@@ -51,7 +51,7 @@ class TLoteTiktok : public TLoteGateway {
 
 void TLoteTiktok::Detalhar(const QStringList& numeros) {
   try {
-    e_.getTokenTiktok();
+    e_.Marketplace().Token();
     const ordered_json dados =
         DetalheAceito(itTiktok, CorpoJson({{"ids", TextoJson(numeros.join(','))}}));
     TratarDetalhes(JsonArray(dados, "orders"), "id");
@@ -170,12 +170,12 @@ void TLoteTiktok::Converter(const QString& numero, TPedidoLote& p, QStringList& 
 
 }  // namespace
 
-void TIntegracao::GravarPedidoTiktok(TDataSet& pQuery, const QString& pListaPedidos) {
-  AddLogThread("Gravar Pedidos Tiktok");
-  TLoteTiktok lote(*this, pQuery);
+void TTiktok::GravarLote(TDataSet& pQuery, const QString& pListaPedidos) {
+  e_.AddLogThread("Gravar Pedidos Tiktok");
+  TLoteTiktok lote(e_, pQuery);
   const QStringList vendidas =
       lote.Processar(pListaPedidos.split(',', Qt::SkipEmptyParts), kPedidosPorDetalhe);
-  if (FEstoqueUnificado) AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_TIKTOK");
+  if (e_.EstoqueUnificado()) e_.AtualizarEstoqueGrupo(vendidas, "GRAVAR_PEDIDOS_TIKTOK");
 }
 
 }  // namespace norvik

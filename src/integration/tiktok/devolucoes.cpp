@@ -3,17 +3,16 @@
 #include "erp/devolucoes.h"
 #include "common/error.h"
 #include "integration/gateway/corpo.h"
-#include "integration/integracao.h"
+#include "integration/tiktok/tiktok.h"
 
 namespace norvik {
 
-void TIntegracao::AtualizarDevolucoesTiktok(TDataSet& pQuery) {
-  PercorrerDevolucoes(pQuery,
-                      {true, &TIntegracao::getTokenTiktok, TFalhaTokenDevolucoes::FimSeInativo,
-                       &TIntegracao::AtualizarDadosDevolucaoTiktok});
+void TTiktok::AtualizarDevolucoes(TDataSet& pQuery) {
+  PercorrerDevolucoes(pQuery, {true, TFalhaTokenDevolucoes::FimSeInativo,
+                               [this](const QSqlRecord& d) { AtualizarDadosDevolucao(d); }});
 }
 
-void TIntegracao::AtualizarDadosDevolucaoTiktok(const QSqlRecord& pDevolucao) {
+void TTiktok::AtualizarDadosDevolucao(const QSqlRecord& pDevolucao) {
   const QString numero = pDevolucao.value("NUM_DEVOLUCAO_DE").toString();
   const ordered_json dados =
       PedirDetalheDevolucao(CorpoJson({{"page_size", TextoJson("1")},
@@ -38,7 +37,8 @@ void TIntegracao::AtualizarDadosDevolucaoTiktok(const QSqlRecord& pDevolucao) {
                                     JsonStr(item, "sku_name"), 1,
                                     JsonFloat(item, "refund_amount.refund_subtotal")});
     GravarDadosDevolucao(pDevolucao, atualizacao);
-    AddLog(kOperacaoDevolucoes, numero, "I", "Devolução atualizada");
+    e_.AddLog(TOperacaoLog::AtualizarDevolucoes, numero, TTipoLog::Informacao,
+              "Devolução atualizada");
   }
 }
 

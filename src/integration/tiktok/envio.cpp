@@ -6,11 +6,11 @@
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/envelope.h"
 #include "integration/gateway/resposta.h"
-#include "integration/integracao.h"
+#include "integration/tiktok/tiktok.h"
 
 namespace norvik {
 namespace {
-const QString kOperacao = QStringLiteral("Gerar Rastreio");
+constexpr TOperacaoLog kOperacao = TOperacaoLog::GerarRastreio;
 
 // The envelope of a gateway reply; raises Erro when it is no JSON object.
 TEnvelope EnvelopeTiktok(const THttpResp& resp) {
@@ -37,38 +37,38 @@ ordered_json PedidoEnvio(const QString& pacote, const ordered_json& detalhe,
 }
 }  // namespace
 
-void TIntegracao::GerarRastreioTiktok(TDataSet& pQuery) {
+void TTiktok::GerarRastreio(TDataSet& pQuery) {
   const QString semRastreio = QStringLiteral("Não foi possível gerar o rastreio: ");
   const QString semEnvio = QStringLiteral("Não foi possível agendar envio: ");
   // The marketplace refused a request of the order.
   const auto recusa = [&](const QString& pedido, const QString& texto, const QString& motivo) {
-    AddLogThread("Resultado: " + texto + motivo);
-    AddLog(kOperacao, pedido, "E", texto + motivo);
+    e_.AddLogThread("Resultado: " + texto + motivo);
+    e_.AddLog(kOperacao, pedido, TTipoLog::Erro, texto + motivo);
   };
   // A request of the order failed at the stage.
   const auto falha = [&](const QString& etapa, const QString& pedido, const QString& texto,
                          const std::exception& e) {
-    AddLogThread("Gerar Rastreio: " + etapa);
-    AddLogThread("Gerar Rastreio: " + pedido + " - " + texto + MessageOf(e));
-    AddLog(kOperacao, pedido, "E", texto + MessageOf(e));
+    e_.AddLogThread("Gerar Rastreio: " + etapa);
+    e_.AddLogThread("Gerar Rastreio: " + pedido + " - " + texto + MessageOf(e));
+    e_.AddLog(kOperacao, pedido, TTipoLog::Erro, texto + MessageOf(e));
   };
 
-  ConsultarStatusTikTok(pQuery);
+  ConsultarStatus(pQuery);
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
-    getTokenTiktok();  // a token that cannot be had ends the step
+    Token();  // a token that cannot be had ends the step
     if (TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE") == "CANCELLED") {
-      AddLogThread("Pedido cancelado: " + pedido);
+      e_.AddLogThread("Pedido cancelado: " + pedido);
       continue;
     }
     const QString pacote = TextoColuna(pQuery, linha, "PLP_NUMBER_PE");
-    AddLogThread("Gerar Rastreio: " + pedido + " ID PACOTE: " + pacote);
+    e_.AddLogThread("Gerar Rastreio: " + pedido + " ID PACOTE: " + pacote);
 
     ordered_json envio;
     try {
       QByteArray corpo = CorpoJson({{"package_id", TextoJson(pacote)}}).toUtf8();
-      const TEnvelope detalhe = EnvelopeTiktok(HttpRequestAPI(
-          THttpRequestMethod::hmPost, getURLParamsAPI("pedido/param_rastreio"), corpo));
+      const TEnvelope detalhe = EnvelopeTiktok(e_.HttpRequestAPI(
+          THttpRequestMethod::hmPost, e_.getURLParamsAPI("pedido/param_rastreio"), corpo));
       if (!detalhe.Aceito) {
         recusa(pedido, semRastreio, detalhe.Erro);
         continue;
@@ -82,15 +82,16 @@ void TIntegracao::GerarRastreioTiktok(TDataSet& pQuery) {
 
     try {
       QByteArray corpo = QByteArray::fromStdString(envio.dump());
-      const TEnvelope resposta = EnvelopeTiktok(HttpRequestAPI(
-          THttpRequestMethod::hmPost, getURLParamsAPI("pedido/agendar_envio"), corpo));
+      const TEnvelope resposta = EnvelopeTiktok(e_.HttpRequestAPI(
+          THttpRequestMethod::hmPost, e_.getURLParamsAPI("pedido/agendar_envio"), corpo));
       if (!resposta.Aceito) {
         recusa(pedido, semEnvio, resposta.Erro);
         continue;
       }
-      AddLogThread("Resultado: Solicitada a geração do código de rastreio. Processando.");
-      AddLog(kOperacao, pedido, "I", "Solicitada a geração do código de rastreio. Processando.");
-      GravarColunasEPedido(FConnection, pQuery, linha,
+      e_.AddLogThread("Resultado: Solicitada a geração do código de rastreio. Processando.");
+      e_.AddLog(kOperacao, pedido, TTipoLog::Informacao,
+                "Solicitada a geração do código de rastreio. Processando.");
+      GravarColunasEPedido(e_.FConnection, pQuery, linha,
                            {{"ETIQ_STATUS_PE", QStringLiteral("REQUESTED")}});
     } catch (const std::exception& e) {
       falha("Ship Order", pedido, semEnvio, e);

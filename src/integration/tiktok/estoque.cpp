@@ -1,33 +1,32 @@
 // TikTok Shop stock publishing: one gateway "produto/atualizar_estoque"
 // request per product with the unified quantity of each of its SKUs.
 #include "common/error.h"
-#include "integration/integracao.h"
+#include "integration/tiktok/tiktok.h"
 
 namespace norvik {
 namespace {
-const QString kOperacao = QStringLiteral("Atualizar Estoque");
+constexpr TOperacaoLog kOperacao = TOperacaoLog::AtualizarEstoque;
 }  // namespace
 
-void TIntegracao::AtualizarEstoqueTiktok(const QSqlDatabase& pConexao, const TRegProd& vProd,
-                                         int pIdLog) {
-  if (!IniciarPublicacao("Atualizar Estoque Tiktok", &TIntegracao::getTokenTiktok)) return;
+void TTiktok::AtualizarEstoque(const QSqlDatabase& pConexao, const TRegProd& vProd, int pIdLog) {
+  if (!e_.IniciarPublicacao("Atualizar Estoque Tiktok")) return;
   const QString produto = vProd.CodProduto + " / " + vProd.CodPadronizacao;
   if (vProd.IdECommerce.isEmpty()) {
-    BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});
-    AddLog(kOperacao, produto, "E", "IDEcommerce não encontrado.");
+    e_.BlocoEstoque(vProd, {"Erro       : IDEcommerce não encontrado."});
+    e_.AddLog(kOperacao, produto, TTipoLog::Erro, "IDEcommerce não encontrado.");
     return;
   }
   // Product ids have 19 digits: written as a JSON number straight from the
   // text, never through floating point.
   const auto produtoId = IdNumerico(vProd.IdECommerce);
   if (!produtoId) {
-    LogErro(kOperacao, vProd.IdECommerce, "IDEcommerce inválido: " + vProd.IdECommerce);
+    e_.LogErro(kOperacao, vProd.IdECommerce, "IDEcommerce inválido: " + vProd.IdECommerce);
     return;
   }
-  AddLogThread("Atualizar Estoque - Produto: " + vProd.IdECommerce);
-  const TListaEstoqueVariacoes enviados = EstoquesVariacoes(
+  e_.AddLogThread("Atualizar Estoque - Produto: " + vProd.IdECommerce);
+  const TListaEstoqueVariacoes enviados = e_.EstoquesVariacoes(
       pConexao, vProd, "Atualizar Estoque - Saldo Estoque: ", [&](const TRegVariacoes& variacao) {
-        BlocoVariacaoSemId(vProd, variacao);
+        e_.BlocoVariacaoSemId(vProd, variacao);
       });
   if (enviados.empty()) return;
   ordered_json skus = ordered_json::array();
@@ -39,8 +38,8 @@ void TIntegracao::AtualizarEstoqueTiktok(const QSqlDatabase& pConexao, const TRe
 
   const auto resposta = PostarEstoque(corpo, QStringLiteral("da TikTok Shop"), vProd.IdECommerce);
   if (!resposta || !EstoqueAceito(itTiktok, *resposta, vProd)) return;
-  RegistrarPublicados(pConexao, pIdLog, enviados);
-  AddLog(kOperacao, produto, "I", "Estoque Atualizado");
+  e_.RegistrarPublicados(pConexao, pIdLog, enviados);
+  e_.AddLog(kOperacao, produto, TTipoLog::Informacao, "Estoque Atualizado");
 }
 
 }  // namespace norvik

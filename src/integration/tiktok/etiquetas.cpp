@@ -5,30 +5,30 @@
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/envelope.h"
 #include "integration/gateway/resposta.h"
-#include "integration/integracao.h"
+#include "integration/tiktok/tiktok.h"
 
 namespace norvik {
 namespace {
-const QString kOperacao = QStringLiteral("Atualizar Rastreio");
+constexpr TOperacaoLog kOperacao = TOperacaoLog::AtualizarRastreio;
 const QString kPronta = QStringLiteral("READY");
 }  // namespace
 
-void TIntegracao::AtualizarRastreioTiktok(TDataSet& pQuery) {
-  ConsultarStatusTikTok(pQuery);
-  const QString tipo = GetTipoEtiqueta();
+void TTiktok::AtualizarRastreio(TDataSet& pQuery) {
+  ConsultarStatus(pQuery);
+  const QString tipo = e_.GetTipoEtiqueta();
   const bool comItens = tipo == "PDF_ITENS";
   const QString formato = comItens ? QStringLiteral("PDF") : tipo;
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
-    getTokenTiktok();  // a token that cannot be had ends the step
+    Token();  // a token that cannot be had ends the step
     if (TextoColuna(pQuery, linha, "ETIQ_STATUS_PE") == "NEW" &&
         !pQuery.Value(linha, "ETIQ_CONTEUDO_PE").toByteArray().isEmpty()) {
-      AddLogThread("Status Etiqueta Corrigido: " + pedido);
-      GravarColunasEPedido(FConnection, pQuery, linha, {{"ETIQ_STATUS_PE", kPronta}});
+      e_.AddLogThread("Status Etiqueta Corrigido: " + pedido);
+      GravarColunasEPedido(e_.FConnection, pQuery, linha, {{"ETIQ_STATUS_PE", kPronta}});
       continue;
     }
     if (TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE") == "CANCELLED") {
-      AddLogThread("Pedido cancelado: " + pedido);
+      e_.AddLogThread("Pedido cancelado: " + pedido);
       continue;
     }
 
@@ -37,7 +37,7 @@ void TIntegracao::AtualizarRastreioTiktok(TDataSet& pQuery) {
                    {"document_format", TextoJson(formato)}})
             .toUtf8();
     const THttpResp resp =
-        HttpRequestAPI(THttpRequestMethod::hmPost, getURLParamsAPI("pedido/etiqueta"), corpo);
+        e_.HttpRequestAPI(THttpRequestMethod::hmPost, e_.getURLParamsAPI("pedido/etiqueta"), corpo);
     const std::optional<ordered_json> json = JsonDaResposta(resp.RespStr);
     if (!json) throw Erro("Resposta inválida do gateway para o pedido " + pedido);
     const TEnvelope envelope = LerEnvelope(itTiktok, *json);
@@ -53,13 +53,13 @@ void TIntegracao::AtualizarRastreioTiktok(TDataSet& pQuery) {
       LogResultadoErro(kOperacao, pedido, "Erro ao salvar a etiqueta: " + e.message());
       continue;
     }
-    AddLogThread("TipoEtiq: " + tipo);
+    e_.AddLogThread("TipoEtiq: " + tipo);
     if (!comItens)
       GravarColunasEPedido(
-          FConnection, pQuery, linha,
+          e_.FConnection, pQuery, linha,
           {{"ETIQ_CONTEUDO_PE", etiqueta}, {"ETIQ_TIPO_PE", tipo}, {"ETIQ_STATUS_PE", kPronta}});
-    else if (ConverterEtiquetaZPL(pQuery.Value(linha, "ID_PE").toInt(), pedido, etiqueta))
-      GravarColunasEPedido(FConnection, pQuery, linha, {{"ETIQ_STATUS_PE", kPronta}});
+    else if (e_.ConverterEtiquetaZPL(pQuery.Value(linha, "ID_PE").toInt(), pedido, etiqueta))
+      GravarColunasEPedido(e_.FConnection, pQuery, linha, {{"ETIQ_STATUS_PE", kPronta}});
   }
 }
 

@@ -5,15 +5,14 @@
 #include "common/text.h"
 #include "erp/cancelamento_pedido.h"
 #include "integration/gateway/corpo.h"
-#include "integration/integracao.h"
 #include "integration/nfe_gateway.h"
+#include "integration/tiktok/tiktok.h"
 #include "platform/codepage.h"
 
 namespace norvik {
 
-void TIntegracao::EnviarNFeTiktok(TDataSet& pQuery) {
-  TEnvioNFeGateway envio =
-      EnvioNFeShopeeTiktok(&TIntegracao::ConsultarStatusTikTok, &TIntegracao::getTokenTiktok);
+void TTiktok::EnviarNFe(TDataSet& pQuery) {
+  TEnvioNFeGateway envio = EnvioNFeShopeeTiktok();
   envio.Enviar = [&](int linha, const TDadosNFe&, const QByteArray& xml) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
     QByteArray stream =
@@ -21,20 +20,20 @@ void TIntegracao::EnviarNFeTiktok(TDataSet& pQuery) {
                              {"order_ids", TextoJson(pedido)},
                              {"file", TextoJson(EncodeBase64(xml))}}));
     const THttpResp resp =
-        HttpRequestAPI(THttpRequestMethod::hmPost,
-                       getURLParamsAPI("notafiscal/upload?order=" + IdNaUrl(pedido)), stream);
-    const std::optional<ordered_json> json = LerRespostaNFe(*this, pedido, resp);
+        e_.HttpRequestAPI(THttpRequestMethod::hmPost,
+                          e_.getURLParamsAPI("notafiscal/upload?order=" + IdNaUrl(pedido)), stream);
+    const std::optional<ordered_json> json = LerRespostaNFe(e_, pedido, resp);
     if (!json) return false;
     if (JsonStrOr(*json, "message") != "Success") {
-      LogRecusaNFe(*this, pedido, JsonStrOr(*json, "message"));
+      LogRecusaNFe(e_, pedido, JsonStrOr(*json, "message"));
       return false;
     }
     const ordered_json& erros = JsonArray(*json, "data.errors");
     if (!erros.empty()) {
-      LogRecusaNFe(*this, pedido, JsonStrOr(erros[0], "message"));
+      LogRecusaNFe(e_, pedido, JsonStrOr(erros[0], "message"));
       return false;
     }
-    AddLogThread("Dados da NFe enviados. " + pedido);
+    e_.AddLogThread("Dados da NFe enviados. " + pedido);
     return true;
   };
   EnviarNFeGateway(pQuery, envio);

@@ -5,21 +5,19 @@
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/envelope.h"
 #include "integration/gateway/listagem.h"
-#include "integration/integracao.h"
+#include "integration/tiktok/tiktok.h"
 
 namespace norvik {
 
-void TIntegracao::ImportarPedidosTiktok(TDataSet&) {
-  if (!TemCheckpoint("no Tiktok.")) return;
-  const QDateTime agora = Agora();
-  const QString desde = QString::number(UnixComoUtc(FDtAlterPedVenda));
+void TTiktok::ImportarPedidos(TDataSet&) {
+  if (!e_.TemCheckpoint("no Tiktok.")) return;
+  const QDateTime agora = e_.Agora();
+  const QString desde = QString::number(UnixComoUtc(e_.FDtAlterPedVenda));
   TPaginas paginas;
   QString proxima;
   bool completo = true;
   for (;;) {
-    if (!TokenDaListagem(&TIntegracao::getTokenTiktok, "Erro ao getTokenTiktok",
-                         "Erro ao getTokenTiktok"))
-      return;
+    if (!TokenDaListagem("Erro ao getTokenTiktok", "Erro ao getTokenTiktok")) return;
     TEnvelope envelope;
     try {
       const std::optional<ordered_json> resposta =
@@ -30,7 +28,7 @@ void TIntegracao::ImportarPedidosTiktok(TDataSet&) {
       if (!resposta) return;
       envelope = LerEnvelope(itTiktok, *resposta);
     } catch (const std::exception& e) {
-      AddLogThread(MessageOf(e));
+      e_.AddLogThread(MessageOf(e));
       return;
     }
     if (!envelope.Aceito) return;
@@ -40,17 +38,18 @@ void TIntegracao::ImportarPedidosTiktok(TDataSet&) {
       const ordered_json& dados = envelope.Payload;
       if (!dados.is_object()) throw Erro(QStringLiteral("Resposta sem \"data\"."));
       if (JsonHas(dados, "orders"))
-        completo = EstagiarPedidos(JsonArray(dados, "orders"), "id") && completo;
+        completo = e_.EstagiarPedidos(JsonArray(dados, "orders"), "id") && completo;
       proxima = JsonStrOr(dados, "next_page_token");
       if (proxima.isEmpty()) break;
       paginas.Proxima(proxima);
     } catch (const std::exception& e) {
-      LogErro("Importar Pedido", "", "Erro na listagem de pedidos do Tiktok: " + MessageOf(e));
+      e_.LogErro(TOperacaoLog::ImportarPedido, "",
+                 "Erro na listagem de pedidos do Tiktok: " + MessageOf(e));
       return;
     }
   }
   if (!completo) return;
-  AtuDataAlterPedido(FConnection, QDateTime(agora.date(), QTime(0, 0)), FPerfilIntegracao);
+  AtuDataAlterPedido(e_.FConnection, QDateTime(agora.date(), QTime(0, 0)), e_.PerfilIntegracao());
 }
 
 }  // namespace norvik

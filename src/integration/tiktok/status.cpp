@@ -3,14 +3,13 @@
 // cancelled order not yet invoiced has its sales order cancelled.
 #include "erp/cancelamento_pedido.h"
 #include "integration/gateway/corpo.h"
-#include "integration/integracao.h"
+#include "integration/tiktok/tiktok.h"
 
 namespace norvik {
 
-void TIntegracao::ConsultarStatusTikTok(TDataSet& pQuery) {
+void TTiktok::ConsultarStatus(TDataSet& pQuery) {
   ConsultarStatusGateway(
-      pQuery, QString(), 50, &TIntegracao::getTokenTiktok, "Erro ao getTokenTiktok",
-      "pedido/detalhe",
+      pQuery, QString(), 50, "Erro ao getTokenTiktok", "pedido/detalhe",
       [](const QStringList& fatia) {
         return CorpoJson({{"ids", TextoJson(fatia.join(','))}});
       },
@@ -26,8 +25,8 @@ void TIntegracao::ConsultarStatusTikTok(TDataSet& pQuery) {
               colunas.emplace_back("MOTIVO_CANCELAMENTO_PE", JsonStrOr(pedido, "cancel_reason"));
             const QString rastreio = JsonStrOr(pedido, "line_items[0].tracking_number");
             if (!rastreio.isEmpty()) colunas.emplace_back("TRACKING_NUMBER_PE", rastreio);
-            GravarColunasEPedido(FConnection, pQuery, linha, colunas);
-            if (status == "CANCELLED") CancelarPedidoSemNota(pQuery, linha);
+            GravarColunasEPedido(e_.FConnection, pQuery, linha, colunas);
+            if (status == "CANCELLED") e_.CancelarPedidoSemNota(pQuery, linha);
           });
       });
 }

@@ -1,0 +1,28 @@
+#pragma once
+// A clock whose time the test sets: a wait moves the time to its end at
+// once (unless the clock was stopped), and each wait is recorded.
+
+#include <vector>
+
+#include "common/relogio.h"
+
+namespace norvik::test {
+
+class RelogioManual : public TRelogio {
+ public:
+  explicit RelogioManual(QDateTime inicio = QDateTime(QDate(2026, 12, 12), QTime(12, 0)))
+      : Hora(std::move(inicio)) {}
+
+  QDateTime Agora() const override { return Hora; }
+  bool EsperarAte(const QDateTime& quando) override {
+    if (Parado()) return false;
+    Esperas.push_back(Hora.msecsTo(quando));
+    if (quando > Hora) Hora = quando;
+    return true;
+  }
+
+  QDateTime Hora;
+  std::vector<qint64> Esperas;  // the length of each wait, in ms
+};
+
+}  // namespace norvik::test
