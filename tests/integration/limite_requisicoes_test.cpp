@@ -92,7 +92,21 @@ TEST_F(LimiteRequisicoes, ThePauseFollowsRetryAfterWithinTheBound) {
     EXPECT_EQ(Pausas(), QStringList{QString("HTTP 429 em %1: nova tentativa em %2 ms (1 de 3)")
                                         .arg(kGateway.caminho)
                                         .arg(c.esperaMs)});
+    // The pause is a wait on the engine's clock.
+    ASSERT_FALSE(relogio.Esperas.empty());
+    EXPECT_EQ(relogio.Esperas.back(), c.esperaMs);
   }
+}
+
+// A stop request cuts the pause short: the 429 comes back as it is, the
+// request is not sent again and nothing waits out the Retry-After.
+TEST_F(LimiteRequisicoes, AStopRequestEndsTheWait) {
+  Limites("REPETICOES_429=3\nESPERA_MAXIMA_429=60");
+  sim->On("POST", kGateway.caminho).Reply(429, "{}").WithHeader("Retry-After", "30");
+  relogio.Parar();
+  EXPECT_EQ(Enviar(kGateway).StatusCode, 429);
+  EXPECT_EQ(Count(kGateway.caminho), 1u);
+  EXPECT_TRUE(relogio.Esperas.empty());
 }
 
 TEST_F(LimiteRequisicoes, A429ThatLastsEndsAsALoggedFailure) {

@@ -15,6 +15,7 @@ class RelogioManual : public TRelogio {
 
   QDateTime Agora() const override { return Hora; }
   bool EsperarAte(const QDateTime& quando) override {
+    if (PararAposEsperas >= 0 && Esperas.size() >= size_t(PararAposEsperas)) Parar();
     if (Parado()) return false;
     Esperas.push_back(Hora.msecsTo(quando));
     if (quando > Hora) Hora = quando;
@@ -23,6 +24,7 @@ class RelogioManual : public TRelogio {
 
   QDateTime Hora;
   std::vector<qint64> Esperas;  // the length of each wait, in ms
+  int PararAposEsperas = -1;    // a stop request instead of the wait after this many
 };
 
 }  // namespace norvik::test

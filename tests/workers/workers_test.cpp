@@ -14,6 +14,7 @@
 #include "log/notificacoes.h"
 #include "private_firebird_server.h"
 #include "support/engine_fixture.h"
+#include "support/relogio_manual.h"
 #include "workers/thread_atualizacao.h"
 #include "workers/thread_pedido.h"
 
@@ -349,4 +350,43 @@ TEST_F(Workers, AWorkerReconnectsAfterThePassARestartOfTheServerFailed) {
   EXPECT_GE(importacoes.load(), 2);
   EXPECT_FALSE(lines.filter(QRegularExpression("^Erro: ")).isEmpty())
       << lines.join('\n').toStdString();
+}
+
+// The returns step runs when an hour has passed since it last ran, on the
+// worker's clock: with passes every 30 minutes it runs at the first pass and
+// again at the fourth (90 minutes on), not at the third (60 minutes on).
+TEST_F(Workers, TheReturnsStepRunsAgainOnlyAfterAnHour) {
+  SetParametroMP("THREAD_INTERVALO", "30");
+  const QString log = dir.file("MonitorLog/atualizacao.log");
+  test::RelogioManual relogio;
+  const QDateTime inicio = relogio.Hora;
+  TThreadAtualizacao worker(log);
+  worker.UsarRelogio(relogio);
+  relogio.PararAposEsperas = 4;    // passes at 0, 30, 60 and 90 minutes
+  std::vector<qint64> devolucoes;  // minutes from the start; written by the worker only
+  Record(worker, {}, [&](TThreadMP&, const QString& op) {
+    if (op == "AtualizarDevolucoesECommerce")
+      devolucoes.push_back(inicio.secsTo(relogio.Hora) / 60);
+  });
+  worker.start();
+  // The worker asks the main thread for parameters: serve it until it ends.
+  QElapsedTimer t;
+  t.start();
+  while (!worker.wait(10) && t.elapsed() < 60000) QCoreApplication::processEvents();
+  ASSERT_TRUE(worker.isFinished());
+  test::DrainMainThread();
+  EXPECT_EQ(devolucoes, (std::vector<qint64>{0, 90}));
+  // Every pause was a wait on the clock: no time really passed.
+  EXPECT_EQ(relogio.Esperas, (std::vector<qint64>(4, 30 * 60 * 1000)));
+}
+
+// A stop request ends the pause at once and the worker ends.
+TEST_F(Workers, AStopRequestEndsThePause) {
+  SetParametroMP("THREAD_INTERVALO", "600");
+  const QString log = dir.file("MonitorLog/pedido.log");
+  TThreadPedido worker(log);
+  Record(worker);
+  worker.start();
+  ASSERT_TRUE(WaitForLine(log, "Totaliza Pedidos"));
+  EXPECT_LT(Stop(worker), 20000);  // not the ten hours of the pause
 }
