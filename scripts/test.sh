@@ -4,6 +4,8 @@
 # sanitizers (in build-asan/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# No library of src/ may reach up the layers; checked before anything is built.
+bash scripts/verificar-camadas.sh
 if [ "${SANITIZE:-0}" = 1 ]; then
   export BUILD_DIR=build-asan
   bash scripts/build.sh -DNORVIK_SANITIZE=ON

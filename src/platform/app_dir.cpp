@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <mutex>
+#include <stdexcept>
 
 namespace norvik {
 namespace {
@@ -14,10 +14,11 @@ QString gDir;
 QString AppDir() {
   std::lock_guard lock(gMutex);
   if (gDir.isEmpty()) {
-    gDir =
-        QCoreApplication::instance()
-            ? QCoreApplication::applicationDirPath()
-            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2);
+    // Qt knows the executable's path on every system once the application object exists; the
+    // program and the tests create it first thing in main.
+    if (!QCoreApplication::instance())
+      throw std::logic_error("AppDir() before the application object exists");
+    gDir = QCoreApplication::applicationDirPath();
   }
   return gDir;
 }
