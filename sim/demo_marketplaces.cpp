@@ -1,14 +1,13 @@
 #include "demo_marketplaces.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
 
 #include "access_checks.h"
 #include "demo_atendimento.h"
+#include "demo_documentos.h"
 #include "devolucoes.h"
 #include "ml_estoque.h"
 #include "shein_estoque.h"
@@ -29,558 +28,92 @@ using nlohmann::ordered_json;
 constexpr long long kShopeeMaxWindow = 15LL * 24 * 3600;
 
 // --- built-in documents -------------------------------------------------------------------
-// Gateway listings carry order numbers only (plain ASCII), so the gateway's one-byte-per-
-// character replies need no conversion. Mercado Livre and SkyHub answer UTF-8.
+// The JSON files of sim/demo (demo_documentos.h), read once, when the data set is first asked
+// for: AddDemoMarketplaces asks before it mounts anything, so a document that is missing or no
+// JSON stops the start with its name. Gateway listings carry order numbers only (plain ASCII),
+// so the gateway's one-byte-per-character replies need no conversion. Mercado Livre and SkyHub
+// answer UTF-8, each document as its file holds it.
 
-const ordered_json& ShopeeOrders() {
-  static const ordered_json orders = ordered_json::parse(R"([
-    {"order_sn": "240725KQ3M8T1F"},
-    {"order_sn": "240726LX9B2C4D"}
-  ])");
-  return orders;
+// Mercado Livre's orders in search order: two orders of one pack sharing a buffered shipment,
+// then an order without pack and without shipment. The second pack order says "no_shipping"
+// although it has a shipment, as real orders sometimes do; its fee carries the usual
+// floating-point artefact.
+constexpr const char* kMlPedidos[] = {"ml_pedido_2000008123456701.json",
+                                      "ml_pedido_2000008123456702.json",
+                                      "ml_pedido_2000008123460933.json"};
+// The SkyHub queue, head first. The second order was delivered "before" it was placed: real
+// queue documents do that. Item ids carry the channel's three-letter prefix before the demo
+// SKU; the buyer's billing address may differ from the shipping address.
+constexpr const char* kSkyHubPedidos[] = {"skyhub_Lojas-1721930011845.json",
+                                          "skyhub_Lojas-1721930457210.json"};
+
+struct DadosDemo {
+  ordered_json shopee, shein, tiktok;                               // the gateway's listings
+  std::vector<std::pair<std::string, std::string>> ml_pedidos;      // id, document
+  ordered_json ml_busca;                                            // the same orders, read
+  std::map<std::string, std::string, std::less<>> ml_faturamentos;  // order id, billing document
+  std::string ml_pacote;  // dates without the colon in the offset, as the pack resource writes
+  std::string ml_envio;   // ready to ship but buffered (no label before the buffering date);
+                          // its date offsets are mixed
+  std::string ml_envio_faturamento;
+  std::vector<std::pair<std::string, std::string>> skyhub_pedidos;  // code, document
+};
+
+// The member of a document that names it (an order's id or code), as text.
+std::string Identificador(const char* documento, const ordered_json& lido, const char* membro) {
+  const auto it = lido.find(membro);
+  if (it != lido.end() && it->is_string()) return it->get<std::string>();
+  if (it != lido.end() && it->is_number_integer()) return it->dump();
+  throw std::runtime_error("demo document " + std::string(documento) + ": no \"" + membro +
+                           "\" that names it");
 }
 
-const ordered_json& SheinOrders() {
-  static const ordered_json orders = ordered_json::parse(R"([
-    {"orderNo": "GSHBR7Y61K0Q5", "orderStatus": 1, "orderTime": "2024-07-26 09:41:07",
-     "updateTime": "2024-07-26 09:41:09"},
-    {"orderNo": "GSHBR7Y6'1K0R8", "orderStatus": 1, "orderTime": "2024-07-26 11:02:55",
-     "updateTime": "2024-07-26 11:03:30"}
-  ])");
-  return orders;
-}
-
-const ordered_json& TiktokOrders() {
-  static const ordered_json orders = ordered_json::parse(R"([
-    {"id": "577086512123755871", "status": "AWAITING_SHIPMENT", "create_time": 1721999311,
-     "update_time": 1722001200},
-    {"id": "577086512123756022", "status": "AWAITING_SHIPMENT", "create_time": 1722003795,
-     "update_time": 1722003802}
-  ])");
-  return orders;
-}
-
-// Two orders of one pack sharing a buffered shipment, then an order without pack and without
-// shipment. The second pack order says "no_shipping" although it has a shipment, as real
-// orders sometimes do; its fee carries the usual floating-point artefact.
-const std::vector<std::pair<std::string, std::string>>& MlOrderTexts() {
-  static const std::vector<std::pair<std::string, std::string>> orders = {
-      {"2000008123456701", R"({
-  "id": 2000008123456701,
-  "date_created": "2024-07-25T14:02:11.000-04:00",
-  "date_closed": "2024-07-25T14:02:14.000-04:00",
-  "last_updated": "2024-07-25T14:05:40.000-04:00",
-  "date_last_updated": "2024-07-25T18:05:40.812Z",
-  "expiration_date": "2024-08-22T14:02:14.000-04:00",
-  "manufacturing_ending_date": null,
-  "status": "paid",
-  "status_detail": null,
-  "pack_id": 2000004938271655,
-  "pickup_id": null,
-  "fulfilled": null,
-  "hidden_for_seller": false,
-  "buying_mode": "buy_equals_pay",
-  "comment": null,
-  "mediations": [],
-  "order_request": {"return": null, "change": null},
-  "total_amount": 79.9,
-  "paid_amount": 79.9,
-  "currency_id": "BRL",
-  "coupon": {"id": null, "amount": 0},
-  "order_items": [
-    {
-      "item": {
-        "id": "MLB3847261950",
-        "title": "Camiseta Básica Algodão Peruano",
-        "category_id": "MLB31447",
-        "variation_id": 182736450912,
-        "seller_custom_field": null,
-        "seller_sku": "CAM-ALG-M-PRT",
-        "variation_attributes": [
-          {"id": "SIZE", "name": "Tamanho", "value_id": "2282666", "value_name": "M"},
-          {"id": "COLOR", "name": "Cor", "value_id": "52049", "value_name": "Preto"}
-        ],
-        "warranty": "Garantia do vendedor: 30 dias",
-        "condition": "new",
-        "global_price": null,
-        "net_weight": null
-      },
-      "quantity": 1,
-      "requested_quantity": {"value": 1, "measure": "unit"},
-      "unit_price": 79.9,
-      "full_unit_price": 89.9,
-      "currency_id": "BRL",
-      "manufacturing_days": null,
-      "sale_fee": 11.19,
-      "listing_type_id": "gold_special"
-    }
-  ],
-  "payments": [
-    {
-      "id": 83920174652,
-      "order_id": 2000008123456701,
-      "payer_id": 1387264510,
-      "collector": {"id": 478055419},
-      "site_id": "MLB",
-      "reason": "Camiseta Básica Algodão Peruano",
-      "payment_method_id": "pix",
-      "payment_type": "bank_transfer",
-      "currency_id": "BRL",
-      "installments": 1,
-      "operation_type": "regular_payment",
-      "status": "approved",
-      "status_detail": "accredited",
-      "transaction_amount": 79.9,
-      "total_paid_amount": 79.9,
-      "shipping_cost": 0,
-      "marketplace_fee": 11.19,
-      "date_approved": "2024-07-25T14:02:13.000-04:00",
-      "date_created": "2024-07-25T14:02:12.000-04:00"
-    }
-  ],
-  "shipping": {"id": 43871256390},
-  "tags": ["pack_order", "paid", "not_delivered"],
-  "buyer": {"id": 1387264510, "nickname": "ANALUCIAPRADO"},
-  "seller": {"id": 478055419},
-  "context": {"channel": "marketplace", "site": "MLB", "flows": []},
-  "taxes": {"amount": null, "currency_id": null, "id": null}
-})"},
-      {"2000008123456702", R"({
-  "id": 2000008123456702,
-  "date_created": "2024-07-25T14:02:19.000-04:00",
-  "date_closed": "2024-07-25T14:02:21.000-04:00",
-  "last_updated": "2024-07-25T14:05:41.000-04:00",
-  "date_last_updated": "2024-07-25T18:05:41.107Z",
-  "expiration_date": "2024-08-22T14:02:21.000-04:00",
-  "manufacturing_ending_date": null,
-  "status": "paid",
-  "status_detail": null,
-  "pack_id": 2000004938271655,
-  "pickup_id": null,
-  "fulfilled": null,
-  "hidden_for_seller": false,
-  "buying_mode": "buy_equals_pay",
-  "comment": null,
-  "mediations": [],
-  "order_request": {"return": null, "change": null},
-  "total_amount": 129.95,
-  "paid_amount": 129.95,
-  "currency_id": "BRL",
-  "coupon": {"id": null, "amount": 0},
-  "order_items": [
-    {
-      "item": {
-        "id": "MLB1054990648",
-        "title": "Kit 3 Adesivos Spray Cola Sublimação 300g",
-        "category_id": "MLB33383",
-        "variation_id": null,
-        "seller_custom_field": null,
-        "seller_sku": "PCO-COR-NAT",
-        "variation_attributes": [],
-        "warranty": "Garantia de fábrica: 12 meses",
-        "condition": "new",
-        "global_price": null,
-        "net_weight": null
-      },
-      "quantity": 1,
-      "requested_quantity": {"value": 1, "measure": "unit"},
-      "unit_price": 129.95,
-      "full_unit_price": 129.95,
-      "currency_id": "BRL",
-      "manufacturing_days": null,
-      "sale_fee": 14.29,
-      "listing_type_id": "gold_special"
-    }
-  ],
-  "payments": [
-    {
-      "id": 83920174688,
-      "order_id": 2000008123456702,
-      "payer_id": 1387264510,
-      "collector": {"id": 478055419},
-      "site_id": "MLB",
-      "reason": "Kit 3 Adesivos Spray Cola Sublimação 300g",
-      "payment_method_id": "master",
-      "payment_type": "credit_card",
-      "currency_id": "BRL",
-      "installments": 3,
-      "operation_type": "regular_payment",
-      "status": "approved",
-      "status_detail": "accredited",
-      "transaction_amount": 129.95,
-      "total_paid_amount": 129.95,
-      "installment_amount": 43.32,
-      "shipping_cost": 0,
-      "marketplace_fee": 14.290000000000001,
-      "date_approved": "2024-07-25T14:02:21.000-04:00",
-      "date_created": "2024-07-25T14:02:20.000-04:00"
-    }
-  ],
-  "shipping": {"id": 43871256390},
-  "tags": ["no_shipping", "pack_order", "paid", "not_delivered"],
-  "buyer": {"id": 1387264510, "nickname": "ANALUCIAPRADO"},
-  "seller": {"id": 478055419},
-  "context": {"channel": "marketplace", "site": "MLB", "flows": []},
-  "taxes": {"amount": null, "currency_id": null, "id": null}
-})"},
-      {"2000008123460933", R"({
-  "id": 2000008123460933,
-  "date_created": "2024-07-26T09:15:02.000-04:00",
-  "date_closed": "2024-07-26T09:15:05.000-04:00",
-  "last_updated": "2024-07-26T09:16:47.000-04:00",
-  "date_last_updated": "2024-07-26T13:16:47.530Z",
-  "expiration_date": "2024-08-23T09:15:05.000-04:00",
-  "manufacturing_ending_date": null,
-  "status": "paid",
-  "status_detail": null,
-  "pack_id": null,
-  "pickup_id": null,
-  "fulfilled": null,
-  "hidden_for_seller": false,
-  "buying_mode": "buy_equals_pay",
-  "comment": null,
-  "mediations": [],
-  "order_request": {"return": null, "change": null},
-  "total_amount": 93.9,
-  "paid_amount": 93.9,
-  "currency_id": "BRL",
-  "coupon": {"id": null, "amount": 0},
-  "order_items": [
-    {
-      "item": {
-        "id": "MLB2950183746",
-        "title": "Caneca de Cerâmica Açaí 350 ml",
-        "category_id": "MLB255012",
-        "variation_id": null,
-        "seller_custom_field": null,
-        "seller_sku": "CAN-CER-350",
-        "variation_attributes": [],
-        "warranty": "Sem garantia",
-        "condition": "new",
-        "global_price": null,
-        "net_weight": null
-      },
-      "quantity": 2,
-      "requested_quantity": {"value": 2, "measure": "unit"},
-      "unit_price": 34.5,
-      "full_unit_price": 39.9,
-      "currency_id": "BRL",
-      "manufacturing_days": null,
-      "sale_fee": 4.14,
-      "listing_type_id": "gold_special"
-    },
-    {
-      "item": {
-        "id": "MLB2950183802",
-        "title": "Porta-copos de Cortiça Kit c/ 6",
-        "category_id": "MLB255013",
-        "variation_id": null,
-        "seller_custom_field": null,
-        "seller_sku": "PCO-COR-6",
-        "variation_attributes": [],
-        "warranty": "Sem garantia",
-        "condition": "new",
-        "global_price": null,
-        "net_weight": null
-      },
-      "quantity": 1,
-      "requested_quantity": {"value": 1, "measure": "unit"},
-      "unit_price": 24.9,
-      "full_unit_price": 24.9,
-      "currency_id": "BRL",
-      "manufacturing_days": null,
-      "sale_fee": 6.25,
-      "listing_type_id": "gold_pro"
-    }
-  ],
-  "payments": [
-    {
-      "id": 83920388104,
-      "order_id": 2000008123460933,
-      "payer_id": 241937706,
-      "collector": {"id": 478055419},
-      "site_id": "MLB",
-      "reason": "Caneca de Cerâmica Açaí 350 ml",
-      "payment_method_id": "account_money",
-      "payment_type": "account_money",
-      "currency_id": "BRL",
-      "installments": 1,
-      "operation_type": "regular_payment",
-      "status": "approved",
-      "status_detail": "accredited",
-      "transaction_amount": 93.9,
-      "total_paid_amount": 93.9,
-      "shipping_cost": 0,
-      "marketplace_fee": 14.53,
-      "date_approved": "2024-07-26T09:15:04.000-04:00",
-      "date_created": "2024-07-26T09:15:03.000-04:00"
-    }
-  ],
-  "shipping": {"id": null},
-  "tags": ["no_shipping", "paid", "not_delivered"],
-  "buyer": {
-    "id": 241937706,
-    "nickname": "CONCEICAOBRANDAO",
-    "first_name": "Conceição",
-    "last_name": "Brandão",
-    "email": "cbrandao.8x2k1@mail.mercadolivre.com"
-  },
-  "seller": {"id": 478055419},
-  "context": {"channel": "marketplace", "site": "MLB", "flows": []},
-  "taxes": {"amount": null, "currency_id": null, "id": null}
-})"},
-  };
-  return orders;
-}
-
-std::string MlOrderBilling(std::string_view doc_type, std::string_view doc_number,
-                           std::string_view first_name, std::string_view last_name) {
-  ordered_json billing = {
-      {"billing_info",
-       {{"doc_type", doc_type},
-        {"doc_number", doc_number},
-        {"additional_info", ordered_json::array({{{"type", "DOC_TYPE"}, {"value", doc_type}},
-                                                 {{"type", "DOC_NUMBER"}, {"value", doc_number}},
-                                                 {{"type", "FIRST_NAME"}, {"value", first_name}},
-                                                 {{"type", "LAST_NAME"}, {"value", last_name}},
-                                                 {{"type", "SITE_ID"}, {"value", "MLB"}}})}}}};
-  return billing.dump();
-}
-
-const std::map<std::string, std::string, std::less<>>& MlOrderBillings() {
-  static const std::map<std::string, std::string, std::less<>> billings = {
-      {"2000008123456701", MlOrderBilling("CPF", "38529174060", "Ana Lúcia", "Prado")},
-      {"2000008123456702", MlOrderBilling("CPF", "38529174060", "Ana Lúcia", "Prado")},
-      {"2000008123460933", MlOrderBilling("CPF", "52998224725", "Conceição", "Brandão")},
-  };
-  return billings;
-}
-
-// Pack dates are written without the colon in the offset, as the pack resource does.
-constexpr std::string_view kMlPack = R"({
-  "id": 2000004938271655,
-  "status": "released",
-  "status_detail": null,
-  "date_created": "2024-07-25T14:01:58.000-0400",
-  "last_updated": "2024-07-25T14:05:41.000-0400",
-  "family_pack_id": null,
-  "buyer": {"id": 1387264510},
-  "shipment": {"id": 43871256390},
-  "orders": [{"id": 2000008123456701}, {"id": 2000008123456702}]
-})";
-
-// Ready to ship but buffered: no label before the buffering date. Offsets are mixed.
-constexpr std::string_view kMlShipment = R"({
-  "id": 43871256390,
-  "mode": "me2",
-  "created_by": "receiver",
-  "order_id": 2000008123456701,
-  "order_cost": 209.85,
-  "base_cost": 24.9,
-  "site_id": "MLB",
-  "status": "ready_to_ship",
-  "substatus": "buffered",
-  "date_created": "2024-07-25T14:02:22.000-04:00",
-  "last_updated": "2024-07-25T18:05:40.000Z",
-  "date_first_printed": null,
-  "tracking_number": null,
-  "tracking_method": null,
-  "service_id": 241,
-  "sender_id": 478055419,
-  "receiver_id": 1387264510,
-  "logistic_type": "cross_docking",
-  "receiver_address": {
-    "id": 1302938411,
-    "address_line": "Rua Doutor Antônio Bento 451",
-    "street_name": "Rua Doutor Antônio Bento",
-    "street_number": "451",
-    "comment": "Apto 32 Bloco B",
-    "zip_code": "04750001",
-    "city": {"id": "BR-SP-44", "name": "São Paulo"},
-    "state": {"id": "BR-SP", "name": "São Paulo"},
-    "country": {"id": "BR", "name": "Brasil"},
-    "neighborhood": {"id": null, "name": "Santo Amaro"},
-    "receiver_name": "Ana Lúcia 🌷 Prado",
-    "receiver_phone": "XXXXXXX"
-  },
-  "shipping_option": {
-    "id": 1118423981,
-    "shipping_method_id": 182,
-    "name": "Normal a domicílio",
-    "currency_id": "BRL",
-    "list_cost": 24.9,
-    "cost": 0,
-    "delivery_type": "estimated",
-    "buffering": {"date": "2024-07-26T20:00:00.000Z"},
-    "estimated_delivery_time": {
-      "type": "known_frame",
-      "date": "2024-07-31T00:00:00.000-03:00",
-      "unit": "hour",
-      "shipping": 96,
-      "handling": 24
-    }
-  },
-  "lead_time": {
-    "option_id": 1118423981,
-    "cost": 0,
-    "list_cost": 24.9,
-    "cost_type": "free",
-    "buffering": {"date": "2024-07-26T20:00:00.000Z"},
-    "estimated_handling_limit": {"date": "2024-07-29T00:00:00.000-03:00"}
-  },
-  "dimensions": {"height": 16, "width": 20, "length": 28, "weight": 950},
-  "tags": []
-})";
-
-constexpr std::string_view kMlShipmentBilling = R"({
-  "site_id": "MLB",
-  "receiver": {
-    "id": 1387264510,
-    "name": "Ana Lúcia 🌷 Prado",
-    "document": {"id": "CPF", "value": "38529174060"},
-    "address": {
-      "street_name": "Rua Doutor Antônio Bento",
-      "street_number": "451",
-      "comment": "Apto 32 Bloco B",
-      "zip_code": "04750001",
-      "city_name": "São Paulo",
-      "state": {"code": "SP", "name": "São Paulo"},
-      "neighborhood": "Santo Amaro",
-      "country_id": "BR"
+// A listing whose every entry carries its order number in membro.
+ordered_json Listagem(const char* documento, const char* membro) {
+  ordered_json lista = JsonDemo(documento);
+  if (!lista.is_array()) {
+    throw std::runtime_error("demo document " + std::string(documento) + ": not a list");
+  }
+  for (const ordered_json& entrada : lista) {
+    if (!entrada.is_object() || !entrada.contains(membro) || !entrada[membro].is_string()) {
+      throw std::runtime_error("demo document " + std::string(documento) + ": an entry without \"" +
+                               membro + "\"");
     }
   }
-})";
+  return lista;
+}
 
-// The second order was delivered "before" it was placed: real queue documents do that. Item
-// ids carry the channel's three-letter prefix before the demo SKU; the buyer's billing
-// address may differ from the shipping address.
-const std::vector<std::pair<std::string, std::string>>& SkyHubOrderTexts() {
-  static const std::vector<std::pair<std::string, std::string>> orders = {
-      {"Lojas-1721930011845", R"({
-    "code": "Lojas-1721930011845",
-    "channel": "Lojas",
-    "placed_at": "2024-07-25T14:53:31-03:00",
-    "updated_at": "2024-07-25T14:55:02-03:00",
-    "approved_date": "2024-07-25T14:54:10-03:00",
-    "status": {"type": "APPROVED", "label": "Pagamento Aprovado", "code": "payment_received"},
-    "sync_status": "NOT_SYNCED",
-    "total_ordered": 229.6,
-    "discount": 10.0,
-    "shipping_cost": 19.9,
-    "interest": 0,
-    "shipping_method": "Correios SEDEX",
-    "estimated_delivery": "2024-08-01T23:59:59-03:00",
-    "customer": {
-        "name": "Joana D'Ávila Conceição 🌻",
-        "vat_number": "52998224725",
-        "email": "joana.davila@exemplo.com.br",
-        "gender": "female",
-        "date_of_birth": "1987-03-14",
-        "phones": ["11 98765-4321"]
-    },
-    "billing_address": {
-        "full_name": "Joana D'Ávila Conceição 🌻",
-        "street": "Avenida São João",
-        "number": "1200",
-        "complement": "Apto 87",
-        "neighborhood": "República",
-        "city": "São Paulo",
-        "region": "SP",
-        "postcode": "01036100",
-        "country": "BR",
-        "phone": "11 98765-4321",
-        "secondary_phone": null,
-        "reference": null
-    },
-    "shipping_address": {
-        "full_name": "Joana D'Ávila Conceição 🌻",
-        "street": "Avenida São João",
-        "number": "1200",
-        "complement": "Apto 87",
-        "neighborhood": "República",
-        "city": "São Paulo",
-        "region": "SP",
-        "postcode": "01036100",
-        "country": "BR",
-        "phone": "11 98765-4321"
-    },
-    "items": [
-        {"id": "LOJCAM-ALG-M-PRT", "product_id": "CAM-ALG",
-         "name": "Camiseta Básica Algodão M Preta", "qty": 2, "special_price": 79.9,
-         "original_price": 89.9, "shipping_cost": null},
-        {"id": "LOJCAN-CER-350", "product_id": "CAN-CER", "name": "Caneca de Cerâmica 350 ml",
-         "qty": 1, "special_price": 59.9, "original_price": 59.9, "shipping_cost": null}
-    ],
-    "payments": [
-        {"method": "credit_card", "description": "Cartão de Crédito", "parcels": 2,
-         "value": 229.6, "status": "payment_received"}
-    ],
-    "invoices": [],
-    "shipments": [],
-    "tags": []
-})"},
-      {"Lojas-1721930457210", R"({
-    "code": "Lojas-1721930457210",
-    "channel": "Lojas",
-    "placed_at": "2024-07-25T15:00:57-03:00",
-    "updated_at": "2024-07-25T15:02:40-03:00",
-    "approved_date": "",
-    "status": {"type": "NEW", "label": "Pagamento Pendente", "code": "book_product"},
-    "sync_status": "NOT_SYNCED",
-    "total_ordered": 449.0,
-    "discount": 0,
-    "shipping_cost": 0,
-    "interest": 0,
-    "shipping_method": "Transportadora",
-    "estimated_delivery": "2024-07-20T22:00:00-03:00",
-    "customer": {
-        "name": "Ferragens São João Ltda",
-        "vat_number": "11444777000161",
-        "email": "compras@ferragenssaojoao.com.br",
-        "gender": "",
-        "date_of_birth": null,
-        "phones": ["31 3222-0147"]
-    },
-    "billing_address": {
-        "full_name": "Ferragens São João Ltda",
-        "street": "Avenida Amazonas",
-        "number": "5400",
-        "complement": "Sala 12",
-        "neighborhood": "Gameleira",
-        "city": "Belo Horizonte",
-        "region": "MG",
-        "postcode": "30510000",
-        "country": "BR",
-        "phone": "31 3222-0100",
-        "secondary_phone": "31 3222-0147",
-        "reference": null
-    },
-    "shipping_address": {
-        "full_name": "Ferragens São João Ltda",
-        "street": "Rua Itapecerica",
-        "number": "88",
-        "complement": null,
-        "neighborhood": "Lagoinha",
-        "city": "Belo Horizonte",
-        "region": "MG",
-        "postcode": "31210460",
-        "country": "BR",
-        "phone": "31 3222-0147"
-    },
-    "items": [
-        {"id": "LOJFUR-IMP-18V", "product_id": "FUR-IMP", "name": "Furadeira de Impacto 18V Bivolt",
-         "qty": 1, "special_price": 449.0, "original_price": 529.9, "shipping_cost": 0}
-    ],
-    "payments": [
-        {"method": "boleto", "description": "Boleto Bancário", "parcels": 1, "value": 449.0,
-         "status": null}
-    ],
-    "invoices": [],
-    "shipments": [],
-    "tags": []
-})"},
-  };
-  return orders;
+const DadosDemo& Dados() {
+  static const DadosDemo dados = [] {
+    DadosDemo d;
+    d.shopee = Listagem("shopee_pedidos.json", "order_sn");
+    d.shein = Listagem("shein_pedidos.json", "orderNo");
+    d.tiktok = Listagem("tiktok_pedidos.json", "id");
+    const ordered_json faturamentos = JsonDemo("ml_faturamento_pedidos.json");
+    d.ml_busca = ordered_json::array();
+    for (const char* documento : kMlPedidos) {
+      std::string texto = TextoDemo(documento);
+      ordered_json lido = LerDocumentoDemo(documento, texto);
+      const std::string id = Identificador(documento, lido, "id");
+      if (!faturamentos.contains(id)) {
+        throw std::runtime_error("demo document ml_faturamento_pedidos.json: no billing of order " +
+                                 id);
+      }
+      d.ml_faturamentos[id] = faturamentos[id].dump();
+      d.ml_pedidos.emplace_back(id, std::move(texto));
+      d.ml_busca.push_back(std::move(lido));
+    }
+    d.ml_pacote = TextoDemo("ml_pacote.json");
+    d.ml_envio = TextoDemo("ml_envio.json");
+    d.ml_envio_faturamento = TextoDemo("ml_envio_faturamento.json");
+    for (const char* documento : kSkyHubPedidos) {
+      std::string texto = TextoDemo(documento);
+      const std::string code = Identificador(documento, JsonDemo(documento), "code");
+      d.skyhub_pedidos.emplace_back(code, std::move(texto));
+    }
+    return d;
+  }();
+  return dados;
 }
 
 // --- helpers ------------------------------------------------------------------------------
@@ -668,7 +201,7 @@ Response ShopeeListing(const ordered_json& body) {
   }
   const long long cursor = Count(Text(body, "offset"), 0);
   if (cursor < 0) return ShopeeRefusal(400, "error_param", "Invalid cursor.");
-  const ordered_json& all = ShopeeOrders();
+  const ordered_json& all = Dados().shopee;
   const size_t end = std::min(all.size(), static_cast<size_t>(cursor + size));
   const bool more = end < all.size();
   ordered_json response = {{"more", more},
@@ -686,7 +219,7 @@ Response SheinListing(const ordered_json& body) {
   const long long page = Count(Text(body, "page"), 1);
   const long long size = Count(Text(body, "pageSize"), 30);
   if (page < 1 || size < 1 || size > 100) return SheinRefusal(400, "40001", "invalid page");
-  const ordered_json& all = SheinOrders();
+  const ordered_json& all = Dados().shein;
   ordered_json info = {{"count", all.size()}, {"orderList", Slice(all, (page - 1) * size, size)}};
   return Json(200, {{"code", "0"}, {"msg", "OK"}, {"info", info}});
 }
@@ -702,7 +235,7 @@ Response TiktokListing(const ordered_json& body) {
     from = token.starts_with(kTokenPrefix) ? Count(token.substr(kTokenPrefix.size()), -1) : -1;
     if (from < 0) return TiktokRefusal(400, 36009003, "Invalid page_token");
   }
-  const ordered_json& all = TiktokOrders();
+  const ordered_json& all = Dados().tiktok;
   const size_t end = std::min(all.size(), static_cast<size_t>(from + size));
   ordered_json data = {
       {"orders", Slice(all, from, size)},
@@ -734,7 +267,7 @@ std::vector<std::string> Segments(std::string_view path) {
 }
 
 const std::string* MlOrderText(std::string_view id) {
-  for (const auto& [order_id, text] : MlOrderTexts()) {
+  for (const auto& [order_id, text] : Dados().ml_pedidos) {
     if (order_id == id) return &text;
   }
   return nullptr;
@@ -748,11 +281,7 @@ Response MlSearch(const RecordedRequest& request) {
   const long long limit = Count(request.Param("limit"), 50);
   if (offset < 0) return MlError(400, "bad_request", "Invalid offset");
   if (limit < 1 || limit > 51) return MlError(400, "bad_request", "Invalid limit");
-  static const ordered_json all = [] {
-    ordered_json results = ordered_json::array();
-    for (const auto& entry : MlOrderTexts()) results.push_back(ordered_json::parse(entry.second));
-    return results;
-  }();
+  const ordered_json& all = Dados().ml_busca;
   ordered_json page = {
       {"query", nullptr},
       {"results", Slice(all, offset, limit)},
@@ -822,16 +351,16 @@ std::optional<Response> MercadoLivreDemoService::Handle(const RecordedRequest& r
       return MlError(404, "not_found", "Order not found: " + parts[1]);
     }
     if (n == 2) return JsonResponse(200, *order);
-    if (parts[2] == "billing_info") return JsonResponse(200, MlOrderBillings().at(parts[1]));
+    if (parts[2] == "billing_info") return JsonResponse(200, Dados().ml_faturamentos.at(parts[1]));
   }
   if (n >= 2 && n <= 3 && parts[0] == "shipments") {
     if (parts[1] != kDemoMlShipmentId) return MlError(404, "not_found", "Shipment not found");
-    if (n == 2) return JsonResponse(200, std::string(kMlShipment));
-    if (parts[2] == "billing_info") return JsonResponse(200, std::string(kMlShipmentBilling));
+    if (n == 2) return JsonResponse(200, Dados().ml_envio);
+    if (parts[2] == "billing_info") return JsonResponse(200, Dados().ml_envio_faturamento);
   }
   if (n == 2 && parts[0] == "packs") {
     if (parts[1] != kDemoMlPackId) return MlError(404, "not_found", "Pack not found");
-    return JsonResponse(200, std::string(kMlPack));
+    return JsonResponse(200, Dados().ml_pacote);
   }
   return MlError(404, "not_found", "Resource not found");
 }
@@ -844,7 +373,7 @@ SkyHubDemoService::SkyHubDemoService() {
 
 void SkyHubDemoService::Refill() {
   std::lock_guard guard(lock_);
-  queue_ = SkyHubOrderTexts();
+  queue_ = Dados().skyhub_pedidos;
 }
 
 std::vector<std::string> SkyHubDemoService::Queued() const {
@@ -875,24 +404,24 @@ std::optional<Response> SkyHubDemoService::Handle(const RecordedRequest& request
 // --- the data set -------------------------------------------------------------------------
 
 const std::vector<std::string>& DemoOrderNumbers::Shopee() {
-  static const std::vector<std::string> numbers = Numbers(ShopeeOrders(), "order_sn");
+  static const std::vector<std::string> numbers = Numbers(Dados().shopee, "order_sn");
   return numbers;
 }
 
 const std::vector<std::string>& DemoOrderNumbers::Shein() {
-  static const std::vector<std::string> numbers = Numbers(SheinOrders(), "orderNo");
+  static const std::vector<std::string> numbers = Numbers(Dados().shein, "orderNo");
   return numbers;
 }
 
 const std::vector<std::string>& DemoOrderNumbers::Tiktok() {
-  static const std::vector<std::string> numbers = Numbers(TiktokOrders(), "id");
+  static const std::vector<std::string> numbers = Numbers(Dados().tiktok, "id");
   return numbers;
 }
 
 const std::vector<std::string>& DemoOrderNumbers::MercadoLivre() {
   static const std::vector<std::string> numbers = [] {
     std::vector<std::string> ids;
-    for (const auto& entry : MlOrderTexts()) ids.push_back(entry.first);
+    for (const auto& entry : Dados().ml_pedidos) ids.push_back(entry.first);
     return ids;
   }();
   return numbers;
@@ -901,7 +430,7 @@ const std::vector<std::string>& DemoOrderNumbers::MercadoLivre() {
 const std::vector<std::string>& DemoOrderNumbers::SkyHub() {
   static const std::vector<std::string> numbers = [] {
     std::vector<std::string> codes;
-    for (const auto& entry : SkyHubOrderTexts()) codes.push_back(entry.first);
+    for (const auto& entry : Dados().skyhub_pedidos) codes.push_back(entry.first);
     return codes;
   }();
   return numbers;
@@ -937,6 +466,7 @@ void AddDemoStock(Simulator& sim) {
 }  // namespace
 
 std::shared_ptr<PedidosEstado> AddDemoMarketplaces(Simulator& sim) {
+  Dados();  // a document that cannot be read stops here, before anything is mounted
   auto gateway = std::make_shared<GatewayOrderService>(sim.Tokens());
   for (const std::string& marketplace : DemoMarketplaceNames()) {
     const std::string seller = marketplace == "ml" ? std::string(kDemoMlSellerId) : "";

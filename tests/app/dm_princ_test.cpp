@@ -1,7 +1,6 @@
 // The data module's start sequence and tray toggle on a real embedded ERP.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QSqlQuery>
 #include <QThread>
@@ -15,6 +14,7 @@
 #include "log/log_handover.h"
 #include "log/text_log.h"
 #include "support/erp_database.h"
+#include "support/espera.h"
 #include "support/temp_app_dir.h"
 
 using namespace norvik;
@@ -75,8 +75,9 @@ TEST(DataModule, AtTheEndWhatTheWorkersQueuedLastIsWritten) {
       return QString::fromUtf8(dir.read(QDir(dir.path()).relativeFilePath(log)))
           .contains("THREAD_INTERVALO inválido");
     };
-    while (!pausando(ArquivoLogPedido()) || !pausando(ArquivoLogAtualizacao()))
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(test::EsperarAte(
+        [&] { return pausando(ArquivoLogPedido()) && pausando(ArquivoLogAtualizacao()); },
+        std::chrono::seconds(30), test::Esperando::ServindoEventos));
     // A worker's last lines and entries, queued as the program ends.
     QThread* ultimo = QThread::create([&] {
       for (int i = 0; i < 20; ++i) {

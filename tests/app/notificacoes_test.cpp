@@ -13,19 +13,14 @@
 #include "app/notificacao_timer.h"
 #include "log/notificacoes.h"
 #include "platform/main_thread.h"
+#include "support/espera.h"
 
 using namespace norvik;
 
 namespace {
 // Processes events until the condition holds; false after the deadline.
-bool EsperarAte(const std::function<bool()>& condicao, int limiteMs = 10000) {
-  QElapsedTimer relogio;
-  relogio.start();
-  while (!condicao()) {
-    if (relogio.elapsed() > limiteMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
+bool EsperarAte(const std::function<bool()>& condicao) {
+  return test::EsperarAte(condicao, std::chrono::seconds(10), test::Esperando::ServindoEventos);
 }
 
 struct Cores {

@@ -3,10 +3,10 @@
 // documents that must never be looked up or stored.
 #include <gtest/gtest.h>
 
-#include "banco_demo.h"
 #include "common/error.h"
 #include "erp/clientes.h"
 #include "erp/transacao.h"
+#include "support/banco_demo.h"
 
 using namespace norvik;
 

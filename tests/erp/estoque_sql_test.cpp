@@ -4,9 +4,9 @@
 // has entry documents of 3 and 4 in branch 1 and 6 in branch 2.
 #include <gtest/gtest.h>
 
-#include "banco_demo.h"
 #include "common/error.h"
 #include "erp/estoque_sql.h"
+#include "support/banco_demo.h"
 
 using namespace norvik;
 

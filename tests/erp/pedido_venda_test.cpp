@@ -3,13 +3,13 @@
 // stock modes, and the failures that must leave nothing behind.
 #include <gtest/gtest.h>
 
-#include "banco_demo.h"
 #include "common/error.h"
 #include "erp/alocacao_estoque.h"
 #include "erp/clientes.h"
 #include "erp/estoque_sql.h"
 #include "erp/pedido_venda.h"
 #include "erp/transacao.h"
+#include "support/banco_demo.h"
 #include "support/fuso_horario.h"
 
 using namespace norvik;

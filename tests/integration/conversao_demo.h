@@ -10,11 +10,12 @@
 #include "common/sql.h"
 #include "config/deploy_settings.h"
 #include "demo_marketplaces.h"
-#include "erp/banco_demo.h"
 #include "integration/integracao.h"
 #include "log/log_handover.h"
 #include "log/log_store.h"
 #include "simulator.h"
+#include "support/banco_demo.h"
+#include "support/ini_simulador.h"
 #include "test_certs.h"
 
 namespace norvik::test {
@@ -50,11 +51,7 @@ class ConversaoDemo : public BancoDemo {
     atendimento = sim::AddDemoMarketplaces(*simulator);
     Montar(*simulator);
     simulator->Start();
-    const QByteArray base = QByteArray::fromStdString(simulator->BaseUrl());
-    settings.Set("[GATEWAY]\nHOST=" + QByteArray::fromStdString(simulator->HostPort()) +
-                 "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml" + "\n[SKYHUB]\nURL_API=" + base +
-                 "/skyhub\nEMAIL=" + QByteArray(sim::kDemoSkyHubEmail.data()) +
-                 "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
+    settings.Set(IniSimulador(*simulator, certs.ca_cert));
     engine = std::make_unique<TIntegracao>();
     engine->FConnection = db_;
     engine->FLogFile = dir_.file("MonitorLog/engine.log");

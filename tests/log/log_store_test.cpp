@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QThread>
@@ -15,6 +14,7 @@
 #include "log/log_store.h"
 #include "log/text_log.h"
 #include "platform/main_thread.h"
+#include "support/espera.h"
 #include "support/temp_app_dir.h"
 
 using namespace norvik;
@@ -189,13 +189,13 @@ TEST_F(LogStoreTest, CommittedEntriesReachTheStoresOwnFileWithinSeconds) {
     QSqlDatabase::removeDatabase("copia");
     return n;
   };
-  QElapsedTimer relogio;
-  relogio.start();
-  int n = noArquivo();
-  while (n < 50 && relogio.elapsed() < 10000) {
-    QThread::msleep(50);
-    n = noArquivo();
-  }
+  int n = -1;
+  test::EsperarAte(
+      [&] {
+        n = noArquivo();
+        return n >= 50;
+      },
+      std::chrono::seconds(10));
   EXPECT_EQ(n, 50);
 }
 

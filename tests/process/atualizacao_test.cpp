@@ -4,7 +4,7 @@
 // it, puts the build in place only when it is signed with the release key,
 // and starts it.
 #include "pasta_programa.h"
-#include "update/atualizacoes_simuladas.h"
+#include "support/atualizacoes_simuladas.h"
 #include "update/script_launcher.h"
 
 using namespace norvik;

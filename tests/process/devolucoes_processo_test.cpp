@@ -4,6 +4,7 @@
 #include "devolucoes.h"
 #include "pasta_programa.h"
 #include "simulator.h"
+#include "support/ini_simulador.h"
 #include "test_certs.h"
 
 using namespace norvik;
@@ -30,9 +31,7 @@ TEST_F(DevolucoesProcesso, TheFulfilmentWorkerUpdatesOpenReturnsOnceAnHour) {
                        {{{"estimateIncomeMoney", "30.10"},
                          {"sellerCurrencyPrice", "35"},
                          {"returnReasonList", {{{"language", "PT"}, {"reason", "Pequeno"}}}}}}}});
-  dir.write("NorvikMonitor.ini",
-            "[GATEWAY]\nHOST=" + QByteArray::fromStdString(gateway.HostPort()) +
-                "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
+  dir.write("NorvikMonitor.ini", test::IniSimulador(gateway, certs.ca_cert));
   Erp({"INSERT INTO FILIAL (COD_FI, CGC_FI) VALUES (1, '12.345.678/0001-90')",
        "INSERT INTO PRAZOPAGTO (ID_PP, COD_PP) VALUES (5, '30')",
        "INSERT INTO TABELA_PRECOS (ID_TP, COD_TP) VALUES (6, 'T1')",

@@ -8,6 +8,7 @@
 #include "demo_marketplaces.h"
 #include "pasta_programa.h"
 #include "simulator.h"
+#include "support/ini_simulador.h"
 #include "test_certs.h"
 
 using namespace norvik;
@@ -24,12 +25,7 @@ TEST_F(NFeDemoProcesso, TheFulfilmentWorkerUploadsTheDemosInvoicesAndStoresTheir
   sim::Simulator marketplaces(certs.server_cert, certs.server_key);
   const auto atendimento = sim::AddDemoMarketplaces(marketplaces);
   marketplaces.Start();
-  const QByteArray base = QByteArray::fromStdString(marketplaces.BaseUrl());
-  dir.write("NorvikMonitor.ini",
-            "[GATEWAY]\nHOST=" + QByteArray::fromStdString(marketplaces.HostPort()) +
-                "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml\n[SKYHUB]\nURL_API=" + base +
-                "/skyhub\nEMAIL=" + QByteArray(sim::kDemoSkyHubEmail.data()) +
-                "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
+  dir.write("NorvikMonitor.ini", test::IniSimulador(marketplaces, certs.ca_cert));
   Erp(
       {"UPDATE PARAM SET VALOR_PA = '0' WHERE GRUPO_PA = 'NORVIK_MP' AND PARAM_PA = "
        "'THREAD_INTERVALO'"});

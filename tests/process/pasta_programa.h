@@ -6,16 +6,15 @@
 
 #include <QDate>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <functional>
 
 #include "common/sql.h"
 #include "config/dev_database.h"
 #include "config/firebird.h"
 #include "support/erp_database.h"
+#include "support/espera.h"
 #include "support/temp_app_dir.h"
 
 namespace norvik::test {
@@ -113,13 +112,7 @@ class PastaPrograma : public ::testing::Test {
   }
 
   bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-      if (done()) return true;
-      QThread::msleep(50);
-    }
-    return false;
+    return EsperarAte(done, std::chrono::milliseconds(ms));
   }
 };
 

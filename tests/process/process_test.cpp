@@ -21,6 +21,7 @@
 #include "shein_pedidos.h"
 #include "shopee_pedidos.h"
 #include "simulator.h"
+#include "support/ini_simulador.h"
 #include "test_certs.h"
 #include "tiktok_pedidos.h"
 
@@ -219,10 +220,7 @@ TEST_F(Process, AKillInTheMiddleOfAnOrderLeavesNothingOfIt) {
   sim::Simulator marketplace(certs.server_cert, certs.server_key);
   marketplace.Start();
   marketplace.AddAccount("cliente-ml", "segredo-ml", "998877");
-  dir.write("NorvikMonitor.ini",
-            "[GATEWAY]\nHOST=" + QByteArray::fromStdString(marketplace.HostPort()) +
-                "\n[MERCADOLIVRE]\nURL_API=" + QByteArray::fromStdString(marketplace.BaseUrl()) +
-                "/ml\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
+  dir.write("NorvikMonitor.ini", test::IniSimulador(marketplace, certs.ca_cert));
   AddProfiles();
   Erp(
       {"UPDATE E_PERFIL_INTEGRACAO SET ID_INTEGRACAO_PI = 2, TOKEN_ACESSO_PI = 'cliente-ml', "
@@ -289,12 +287,7 @@ TEST_F(Process, KillsDuringConversionLeaveEachOrderConvertedExactlyOnce) {
   for (const sim::SheinOrder& o : sim::DemoSheinOrders()) shein->Put(o);
   marketplace.AddService("/zivazivu/index.php/", shein);
   marketplace.Start();
-  const QByteArray base = QByteArray::fromStdString(marketplace.BaseUrl());
-  dir.write("NorvikMonitor.ini",
-            "[GATEWAY]\nHOST=" + QByteArray::fromStdString(marketplace.HostPort()) +
-                "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml" + "\n[SKYHUB]\nURL_API=" + base +
-                "/skyhub\nEMAIL=" + QByteArray(sim::kDemoSkyHubEmail.data()) +
-                "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
+  dir.write("NorvikMonitor.ini", test::IniSimulador(marketplace, certs.ca_cert));
   Erp(
       {"UPDATE OR INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES "
        "('NORVIK_MP', 'THREAD_INTERVALO', '0') MATCHING (GRUPO_PA, PARAM_PA)"});

@@ -1,5 +1,6 @@
 // The demo data set as the monitor meets it over HTTP: the gateway's order listing per
 // marketplace, Mercado Livre's documents, the SkyHub queue, and norvik-sim --demo.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -7,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "demo_documentos.h"
 #include "demo_marketplaces.h"
 #include "simulator.h"
 
@@ -357,6 +360,56 @@ TEST_F(DemoMarketplacesTest, MercadoLivreServesTheDocumentsBehindTheSearch) {
   // Only paths under "/ml/" are this service's.
   EXPECT_EQ(MlGet("/mlx/orders/search?seller=1")->status, 404);
   EXPECT_EQ(json::parse(MlGet("/mlx/orders/search?seller=1")->body)["error"], "not scripted");
+}
+
+// Mercado Livre's and SkyHub's documents go out as their files in sim/demo hold them, down to
+// the floating-point artefact of a fee.
+TEST_F(DemoMarketplacesTest, DocumentsGoOutAsTheirFilesHoldThem) {
+  const std::pair<std::string, const char*> served[] = {
+      {"/ml/orders/2000008123456702", "ml_pedido_2000008123456702.json"},
+      {"/ml/packs/" + kPack, "ml_pacote.json"},
+      {"/ml/shipments/" + kShipment, "ml_envio.json"},
+      {"/ml/shipments/" + kShipment + "/billing_info", "ml_envio_faturamento.json"},
+  };
+  for (const auto& [target, document] : served) {
+    SCOPED_TRACE(target);
+    httplib::Result result = MlGet(target);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->body, TextoDemo(document));
+  }
+  EXPECT_THAT(MlGet("/ml/orders/2000008123456702")->body,
+              ::testing::HasSubstr("\"marketplace_fee\": 14.290000000000001,"));
+  httplib::Result head = client_->Get("/skyhub/queues/orders", SkyHubHeaders());
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->body, TextoDemo("skyhub_Lojas-1721930011845.json"));
+}
+
+// Every document of sim/demo is embedded and reads as JSON; one that is missing or no JSON is an
+// error that names it, never an empty reply.
+TEST(DemoDocumentsTest, AMissingOrBrokenDocumentIsAnErrorNamingIt) {
+  ASSERT_FALSE(DocumentosEmbutidos().empty());
+  for (const DocumentoDemo& documento : DocumentosEmbutidos()) {
+    SCOPED_TRACE(std::string(documento.nome));
+    EXPECT_NO_THROW(JsonDemo(documento.nome));
+    const std::string texto = TextoDemo(documento.nome);
+    EXPECT_TRUE(documento.texto.starts_with(texto));
+    EXPECT_FALSE(texto.ends_with('\n'));
+  }
+  const auto erro = [](const std::function<void()>& ler) -> std::string {
+    try {
+      ler();
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    return "no error";
+  };
+  EXPECT_THAT(erro([] { TextoDemo("nao-existe.json"); }), ::testing::HasSubstr("nao-existe.json"));
+  EXPECT_THAT(erro([] { JsonDemo("nao-existe.json"); }), ::testing::HasSubstr("nao-existe.json"));
+  for (const char* texto : {R"({"id": 1,)", "", "[1] [2]"}) {
+    SCOPED_TRACE(texto);
+    EXPECT_THAT(erro([&] { LerDocumentoDemo("quebrado.json", texto); }),
+                ::testing::HasSubstr("quebrado.json"));
+  }
 }
 
 TEST_F(DemoMarketplacesTest, SkyHubQueueDrainsAsOrdersAreDeleted) {

@@ -9,13 +9,13 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
 
 #include "config/dev_database.h"
 #include "config/firebird.h"
+#include "support/espera.h"
 
 namespace norvik::test {
 namespace {
@@ -76,21 +76,22 @@ QSqlDatabase OpenEmbedded(const QString& connectionName, const QString& path) {
 bool WaitUntilDatabaseReleased(const QString& path, int timeoutMs) {
   QElapsedTimer t;
   t.start();
-  do {
-    // The engine holds its database file with flock(): an exclusive try on
-    // a descriptor of our own succeeds only once every engine let it go.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool livre = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);  // closing releases the probe's own lock
-    if (livre) {
-      if (t.elapsed() > 0)
-        std::fprintf(stderr, "%s: released after %lld ms\n", qPrintable(path), t.elapsed());
-      return true;
-    }
-    QThread::msleep(20);
-  } while (t.elapsed() < timeoutMs);
-  return false;
+  bool semArquivo = false;
+  const bool livre = EsperarAte(
+      [&] {
+        // The engine holds its database file with flock(): an exclusive try on
+        // a descriptor of our own succeeds only once every engine let it go.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return semArquivo = true;
+        const bool solto = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);  // closing releases the probe's own lock
+        return solto;
+      },
+      std::chrono::milliseconds(timeoutMs));
+  if (!livre || semArquivo) return false;
+  if (t.elapsed() > 0)
+    std::fprintf(stderr, "%s: released after %lld ms\n", qPrintable(path), t.elapsed());
+  return true;
 }
 
 QString RemoteServerHost() {

@@ -5,6 +5,7 @@
 #include "access_checks.h"
 #include "simulator.h"
 #include "support/engine_fixture.h"
+#include "support/ini_simulador.h"
 #include "support/relogio_manual.h"
 #include "test_certs.h"
 
@@ -37,11 +38,8 @@ class SimulatedEngine : public EngineFixture {
   // authority out of the trusted ones. Keys in first take the place of
   // these (the first occurrence of a key wins).
   void WriteSettings(bool trustCa, const QByteArray& first = {}) {
-    const QByteArray base = QByteArray::fromStdString(sim->BaseUrl());
-    settings.Set(first + "\n[GATEWAY]\nHOST=" + QByteArray::fromStdString(sim->HostPort()) +
-                 "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml" + "\n[SKYHUB]\nURL_API=" + base +
-                 "/skyhub" + "\nEMAIL=" + kEmail + "\n[TLS]\nCA_BUNDLE=" +
-                 (trustCa ? QByteArray::fromStdString(certs.ca_cert) : QByteArray()) + "\n");
+    settings.Set(first + "\n" +
+                 IniSimulador(*sim, trustCa ? certs.ca_cert : std::string(), kEmail));
   }
 
   // A valid profile of the integrator whose gateway account the simulator knows.

@@ -5,8 +5,8 @@
 
 #include "config/deploy_settings.h"
 #include "launcher/script.h"
+#include "support/atualizacoes_simuladas.h"
 #include "support/temp_app_dir.h"
-#include "update/atualizacoes_simuladas.h"
 #include "update/script_launcher.h"
 
 using namespace norvik;

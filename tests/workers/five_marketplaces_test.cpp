@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -18,6 +17,8 @@
 #include "log/log_store.h"
 #include "simulator.h"
 #include "support/erp_database.h"
+#include "support/espera.h"
+#include "support/ini_simulador.h"
 #include "support/temp_app_dir.h"
 #include "test_certs.h"
 #include "workers/thread_pedido.h"
@@ -46,12 +47,7 @@ class FiveMarketplaces : public ::testing::Test {
     simulator = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
     sim::AddDemoMarketplaces(*simulator);
     simulator->Start();
-    const QByteArray base = QByteArray::fromStdString(simulator->BaseUrl());
-    settings.Set(
-        "[GATEWAY]\nHOST=" + QByteArray::fromStdString(simulator->HostPort()) +
-        "\n[MERCADOLIVRE]\nURL_API=" + base + "/ml\n[SKYHUB]\nURL_API=" + base +
-        "/skyhub\nEMAIL=" + QByteArray(sim::kDemoSkyHubEmail.data(), sim::kDemoSkyHubEmail.size()) +
-        "\n[TLS]\nCA_BUNDLE=" + QByteArray::fromStdString(certs.ca_cert) + "\n");
+    settings.Set(test::IniSimulador(*simulator, certs.ca_cert));
   }
   void TearDown() override {
     simulator.reset();
@@ -71,9 +67,8 @@ class FiveMarketplaces : public ::testing::Test {
     TThreadPedido worker(file);
     worker.FConexaoParams = {"", dir.file("erp.fdb"), "", "", "SYSDBA", ""};
     worker.start();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60000 && Log(file).count("Totaliza Pedidos") < 5) QThread::msleep(20);
+    test::EsperarAte([&] { return Log(file).count("Totaliza Pedidos") >= 5; },
+                     std::chrono::seconds(60));
     worker.Parar();
     while (!worker.wait(10)) QCoreApplication::processEvents();
     ASSERT_GE(Log(file).count("Totaliza Pedidos"), 5) << Log(file).toStdString();

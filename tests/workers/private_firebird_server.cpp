@@ -1,9 +1,7 @@
 #include "private_firebird_server.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +14,8 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/espera.h"
 
 extern char** environ;
 
@@ -64,12 +64,7 @@ bool Listening(int port) {
 }
 
 bool WaitUntil(bool listening, int port) {
-  const QDeadlineTimer limite(20000);
-  while (Listening(port) != listening) {
-    if (limite.hasExpired()) return false;
-    QThread::msleep(50);
-  }
-  return true;
+  return test::EsperarAte([&] { return Listening(port) == listening; }, std::chrono::seconds(20));
 }
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "log/notificacoes.h"
 #include "private_firebird_server.h"
 #include "support/engine_fixture.h"
+#include "support/espera.h"
 #include "support/relogio_manual.h"
 #include "workers/thread_atualizacao.h"
 #include "workers/thread_pedido.h"
@@ -71,13 +72,8 @@ class Workers : public test::EngineFixture {
 
   // Runs the main thread's queue until the file holds the line.
   bool WaitForLine(const QString& file, const QString& line, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-      if (Lines(file).contains(line)) return true;
-      QThread::msleep(10);
-    }
-    return false;
+    return test::EsperarAte([&] { return Lines(file).contains(line); },
+                            std::chrono::milliseconds(ms));
   }
 
   // Stops the worker and returns how long it took.
@@ -250,12 +246,11 @@ TEST_F(Workers, BothWorkersPassRepeatedlyAndStopPromptly) {
   Record(atualizacao);
   pedido.start();
   atualizacao.start();
-  QElapsedTimer t;
-  t.start();
   auto passes = [&](const QString& file) { return Lines(file).count("Perfil: 8 - Perfil 8"); };
-  while (t.elapsed() < 30000 && (passes(dir.file("MonitorLog/pedido.log")) < 3 ||
-                                 passes(dir.file("MonitorLog/atualizacao.log")) < 3))
-    QThread::msleep(20);
+  test::EsperarAte([&] {
+    return passes(dir.file("MonitorLog/pedido.log")) >= 3 &&
+           passes(dir.file("MonitorLog/atualizacao.log")) >= 3;
+  });
   EXPECT_GE(passes(dir.file("MonitorLog/pedido.log")), 3);
   EXPECT_GE(passes(dir.file("MonitorLog/atualizacao.log")), 3);
   EXPECT_LT(Stop(pedido) + Stop(atualizacao), 5000);
@@ -282,9 +277,7 @@ TEST_F(Workers, EveryConnectionOfAWorkerRebuildsTheFreeStockStatement) {
     }
     // The first pass waits until stock moved to entry documents, then fails:
     // the worker reconnects.
-    QElapsedTimer espera;
-    espera.start();
-    while (!alterado && espera.elapsed() < 20000) QThread::msleep(10);
+    test::EsperarAte([&] { return alterado.load(); }, std::chrono::seconds(20));
     throw Erro("conexão perdida");
   });
   auto passes = [&] {  // serving the main thread's queue meanwhile
@@ -293,12 +286,10 @@ TEST_F(Workers, EveryConnectionOfAWorkerRebuildsTheFreeStockStatement) {
     return emVigor.size();
   };
   worker.start();
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 20000 && passes() < 1) QThread::msleep(10);
+  test::EsperarAte([&] { return passes() >= 1; }, std::chrono::seconds(20));
   setParameter(db, "PROD_ESTOQUE", "S", "PROD_ESTOQUE_MOV");
   alterado = true;
-  while (t.elapsed() < 40000 && passes() < 2) QThread::msleep(10);
+  test::EsperarAte([&] { return passes() >= 2; }, std::chrono::seconds(20));
   Stop(worker);
   AtualizarSqlEstProdEstMovDisp("S");
 

@@ -7,8 +7,8 @@
 
 #include "atualizacoes.h"
 #include "simulator.h"
+#include "support/assinatura_teste.h"
 #include "test_certs.h"
-#include "update/assinatura_teste.h"
 
 namespace norvik::test {
 
