@@ -70,9 +70,6 @@ class LogStore {
   static constexpr int kLoteLimpeza = 5000;
   int LimparExpirados(const QDateTime& agora = QDateTime::currentDateTimeUtc());
 
-  // The checkpoint thread while the store is open (nullptr when closed).
-  const LogCheckpointer* Checkpointer() const { return checkpointer_.get(); }
-
   // Errors the profile logged for the operation between two moments
   // (fdQryErrosLog), compared to the millisecond the entries carry.
   int ContarErros(int perfil, const QString& operacao, const QDateTime& inicio,
