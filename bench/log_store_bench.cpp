@@ -1,7 +1,9 @@
-// The log store under a burst of entries, on a real file on disk (a folder
-// beside the working directory): how many entries per second pass through
-// the posting path of the workers, and how long a parameter lookup queued
-// behind 1,000 entries waits for the main thread.
+// The log store on a real file on disk (a folder in the system's temporary
+// folder, removed afterwards): how many entries per second pass through the
+// posting path of the workers, how long a parameter lookup queued behind
+// 1,000 entries waits for the main thread, and, in a store of a million
+// entries, the append rate, the workers' error count and the log browser's
+// first page.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -9,10 +11,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSemaphore>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <memory>
 
+#include "common/sql.h"
+#include "log/consulta_log.h"
 #include "log/log_handover.h"
 #include "log/log_store.h"
 #include "platform/app_dir.h"
@@ -21,10 +27,11 @@
 namespace {
 using norvik::LogEntry;
 
-// A log store in a fresh application folder for the benchmark's duration.
+// A log store in a fresh application folder for the benchmark's duration;
+// the folder in force before comes back at the end.
 class StoreNoDisco {
  public:
-  StoreNoDisco() : dir_(QDir::current().filePath("log_bench-XXXXXX")) {
+  StoreNoDisco() : anterior_(norvik::AppDir()), dir_(QDir::temp().filePath("log_bench-XXXXXX")) {
     norvik::SetAppDir(dir_.path());
     QDir(dir_.path()).mkpath("MonitorLog");
     store_.Open();
@@ -33,12 +40,43 @@ class StoreNoDisco {
   ~StoreNoDisco() {
     norvik::SetMainLogStore(nullptr);
     store_.Close();
+    norvik::SetAppDir(anterior_);
   }
+  norvik::LogStore& Store() { return store_; }
 
  private:
+  QString anterior_;
   QTemporaryDir dir_;
   norvik::LogStore store_;
 };
+
+constexpr int kMilhao = 1000000;
+
+// A million entries of 5 profiles over the last days, one in ten an error,
+// written in one statement.
+void Encher(norvik::LogStore& store) {
+  norvik::ExecSql(
+      store.Connection(),
+      QStringLiteral(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+          "INSERT INTO log (perfil, operacao, identificador, data, tipo, mensagem) "
+          "SELECT 1 + i % 5, CASE i % 3 WHEN 0 THEN 'Importar Pedido' WHEN 1 THEN 'Gravar "
+          "Pedido' ELSE 'Enviar NFe' END, 'PED' || i, "
+          "strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || (%1 - i) / 10 || ' seconds'), "
+          "CASE WHEN i % 10 = 0 THEN 'E' ELSE 'I' END, "
+          "'Erro ao importar o pedido ' || i || ': Falha ao conectar com o servidor.' FROM n")
+          .arg(kMilhao));
+}
+
+// The store of a million entries, filled once for the benchmarks that use it.
+StoreNoDisco& StoreDeUmMilhao() {
+  static std::unique_ptr<StoreNoDisco> store = [] {
+    auto s = std::make_unique<StoreNoDisco>();
+    Encher(s->Store());
+    return s;
+  }();
+  return *store;
+}
 
 // Runs the main thread's event loop while a worker thread runs trabalho,
 // then until every queued entry is written. With pronto, the main thread
@@ -60,8 +98,8 @@ LogEntry Entrada(int i) {
           "Erro ao buscar a lista de pedidos: Falha ao conectar com o servidor."};
 }
 
-void BM_LogEntriesPerSecond(benchmark::State& state) {
-  StoreNoDisco store;
+// Entries posted by a worker until the main thread has written them all.
+void Postar(benchmark::State& state) {
   const int entradas = static_cast<int>(state.range(0));
   for (auto _ : state) {
     QElapsedTimer relogio;
@@ -73,7 +111,23 @@ void BM_LogEntriesPerSecond(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * entradas);
 }
-BENCHMARK(BM_LogEntriesPerSecond)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LogEntriesPerSecond(benchmark::State& state) {
+  StoreNoDisco store;
+  Postar(state);
+}
+BENCHMARK(BM_LogEntriesPerSecond)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+void BM_LogEntriesPerSecondAtAMillion(benchmark::State& state) {
+  StoreNoDisco& store = StoreDeUmMilhao();
+  norvik::SetMainLogStore(&store.Store());
+  Postar(state);
+}
+BENCHMARK(BM_LogEntriesPerSecondAtAMillion)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LookupBehindQueuedEntries(benchmark::State& state) {
   StoreNoDisco store;
@@ -96,4 +150,45 @@ void BM_LookupBehindQueuedEntries(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LookupBehindQueuedEntries)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The count the workers make after each step of each profile.
+void BM_ErrorCountAtAMillion(benchmark::State& state) {
+  norvik::LogStore& store = StoreDeUmMilhao().Store();
+  const QDateTime agora = QDateTime::currentDateTime();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        store.ContarErros(3, "Importar Pedido", agora.addSecs(-3600), agora));
+}
+BENCHMARK(BM_ErrorCountAtAMillion)->Unit(benchmark::kMicrosecond);
+
+// The browser's first page, newest first, of every profile, of one, and of
+// a text search.
+void BM_FirstPageAtAMillion(benchmark::State& state) {
+  norvik::LogStore& store = StoreDeUmMilhao().Store();
+  norvik::TFiltroLog filtro;
+  if (state.range(0) == 1) filtro.Perfil = "3";
+  if (state.range(0) == 2) filtro.Texto = "PED99999";
+  const norvik::TConsultaLog consulta =
+      norvik::MontarConsultaLog(filtro, norvik::TOrdemLog{}, nullptr, 200);
+  int linhas = 0;
+  for (auto _ : state) {
+    QSqlQuery q(store.Connection());
+    q.setForwardOnly(true);
+    q.prepare(consulta.Texto());
+    for (const auto& [nome, valor] : consulta.Binds) q.bindValue(nome, valor);
+    q.exec();
+    linhas = 0;
+    while (q.next()) {
+      benchmark::DoNotOptimize(q.value(6).toString());
+      ++linhas;
+    }
+  }
+  state.counters["linhas"] = linhas;
+}
+BENCHMARK(BM_FirstPageAtAMillion)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgNames({"filtro"})
+    ->Unit(benchmark::kMillisecond);
 }  // namespace

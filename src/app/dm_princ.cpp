@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 
+#include "app/configuracao_inicio.h"
 #include "app/frm_download.h"
 #include "common/error.h"
 #include "common/sql.h"
@@ -87,6 +88,7 @@ TdmPrinc::~TdmPrinc() {
 void TdmPrinc::AbrirLog1Click() {
   if (FFrmPrincipal) return;  // already showing
   FFrmPrincipal = new TfrmPrincipal(FConexoes.ZPX(), FLog, FVersao, ArquivoLogPedido());
+  FFrmPrincipal->SetErroConexao(FErroConexao);
   FFrmPrincipal->setAttribute(Qt::WA_DeleteOnClose);
   FFrmPrincipal->exec();
 }
@@ -114,17 +116,30 @@ bool TdmPrinc::DataModuleCreate() {
   FVersao = FileVersionText();
   FTray.Mostrar(TrayHint());
   QDir().mkpath(AppPath(QStringLiteral("MonitorLog")));
+  // Wrong deployment settings: told once, now, and in the text log.
+  const QStringList problemas = ProblemasConfiguracao();
+  for (const QString& problema : problemas)
+    AddLogFile(ArquivoLogPedido(), QStringLiteral("Configuração: ") + problema);
+  if (!problemas.isEmpty())
+    ShowMessageBox(QStringLiteral("Configurações com erro:\n") + problemas.join('\n'),
+                   QStringLiteral("NorvikMonitor"), MessageIcon::Warning);
 
   QSqlDatabase zpx;
   try {
     zpx = FConexoes.ConectarZPX();
     AtualizarSqlEstProdEstMovDisp(FConexoes.ProdEstoqueMov());
   } catch (const std::exception& e) {
-    // The program's general exception display.
-    ShowMessageBox(MessageOf(e), QStringLiteral("NorvikMonitor"));
+    // Kept for the main window, which tells why it has no totals.
+    FErroConexao = MessageOf(e);
+    AddLogFile(ArquivoLogPedido(), QStringLiteral("Conectar: ") + FErroConexao);
+    // The program's general exception display, unless the connection's
+    // handler showed it already.
+    if (!dynamic_cast<const ErroConexao*>(&e))
+      ShowMessageBox(FErroConexao, QStringLiteral("NorvikMonitor"));
     return false;
   }
 
+  FLog.SetRetencaoDias(RetencaoLogDias());
   try {
     FLog.OpenAtStart();
   } catch (const std::exception& e) {
@@ -132,6 +147,8 @@ bool TdmPrinc::DataModuleCreate() {
     return false;
   }
   SetMainLogStore(&FLog);
+  for (const QString& problema : problemas)
+    PostLogEntry({0, QStringLiteral("Configuração"), QString(), QStringLiteral("E"), problema});
   FFilaNotificacao = std::make_unique<TFilaNotificacao>();
   SetFilaNotificacao(FFilaNotificacao.get());
   FTmNotificacao = std::make_unique<TNotificacaoTimer>(*FFilaNotificacao);

@@ -34,6 +34,8 @@ class TdmPrinc {
   void StartThread();
 
   const QString& Versao() const { return FVersao; }
+  // Why the ERP connection could not be opened at start; empty when it was.
+  const QString& ErroAoConectar() const { return FErroConexao; }
   QString TrayHint() const { return QStringLiteral("Norvik Monitor - Versão: ") + FVersao; }
   bool ExibirNotificacoes() const { return FExibirNotificacoes; }
   ErpConnections& Conexoes() { return FConexoes; }
@@ -58,6 +60,7 @@ class TdmPrinc {
   TZPXConnection FZPXConn;
   QTimer FTimerAtualizacao;
   QString FVersao;
+  QString FErroConexao;
   bool FExibirNotificacoes = false;
   ErpConnections FConexoes;
   LogStore FLog;

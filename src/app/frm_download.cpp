@@ -46,7 +46,7 @@ void TfrmDownloadVCL::Progresso(qint64 recebidos, qint64 total) {
 
 void TfrmDownloadVCL::Download(const QString& url, const QString& destino) {
   TfrmDownloadVCL janela;
-  janela.show();
+  if (!Headless()) janela.show();  // without a screen no window is shown
   try {
     BaixarAssinado(url, destino, ChavePublicaRelease(), [&janela](qint64 recebidos, qint64 total) {
       janela.Progresso(recebidos, total);

@@ -1,32 +1,61 @@
 #include "app/frm_principal.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "app/frm_log.h"
+#include "app/totais_pedidos.h"
 #include "common/error.h"
 #include "erp/staging.h"
-#include "integration/integracao.h"
-#include "platform/message_box.h"
+#include "log/estado_tokens.h"
+#include "log/text_log.h"
 
 namespace norvik {
 namespace {
 const QString kTodos = QStringLiteral("*");
 
+const QString kSemValor = QStringLiteral("-");
+
 QLabel* Contador(QWidget* parent, const char* nome) {
   auto* label = new QLabel(QStringLiteral("0"), parent);
   label->setObjectName(QString::fromLatin1(nome));
   label->setMinimumWidth(40);
+  label->setCursor(Qt::PointingHandCursor);
+  label->setToolTip(QStringLiteral("Clique para ver as entradas do log"));
   return label;
+}
+
+QString Momento(const QDateTime& momento) {
+  return momento.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+// What the main window says of one profile's access to its marketplace.
+QString TextoAcesso(const std::optional<TEstadoToken>& estado, const QDateTime& agora) {
+  if (!estado) return QStringLiteral("Nenhum token obtido desde o início do programa");
+  if (!estado->Erro.isEmpty())
+    return QStringLiteral("Falha ao obter o token em %1: %2")
+        .arg(Momento(estado->DataErro), estado->Erro);
+  if (!estado->Expira.isValid())
+    return QStringLiteral("Token obtido em %1").arg(Momento(estado->Obtido));
+  if (estado->Expira <= agora)
+    return QStringLiteral("Token obtido em %1 expirou em %2")
+        .arg(Momento(estado->Obtido), Momento(estado->Expira));
+  return QStringLiteral("Token obtido em %1, válido até %2")
+      .arg(Momento(estado->Obtido), Momento(estado->Expira));
 }
 }  // namespace
 
@@ -36,10 +65,7 @@ TfrmPrincipal::TfrmPrincipal(const QSqlDatabase& erp, LogStore& log, const QStri
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       erp_(erp),
       versao_(versao),
-      FIntegracao(std::make_unique<TIntegracao>()) {
-  FIntegracao->FConnection = erp;
-  FIntegracao->FLogFile = arquivoLog;
-
+      arquivoLog_(arquivoLog) {
   setObjectName(QStringLiteral("frmPrincipal"));
   setWindowTitle(QStringLiteral("Principal"));
 
@@ -69,13 +95,31 @@ TfrmPrincipal::TfrmPrincipal(const QSqlDatabase& erp, LogStore& log, const QStri
       {"Pedidos Prontos aguardando impressão da etiqueta:", lblEtiqNaoImpressa},
       {"Pedidos Aguardando Download das Etiquetas:", lblAguardandoEtiquetas},
   };
-  int linha = 1;
+  lblErroTotais = new QLabel(grupo);
+  lblErroTotais->setObjectName(QStringLiteral("lblErroTotais"));
+  lblErroTotais->setWordWrap(true);
+  lblErroTotais->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblErroTotais->setStyleSheet(QStringLiteral("color: rgb(180, 20, 0); font-weight: bold"));
+  lblErroTotais->hide();
+  grade->addWidget(lblErroTotais, 1, 0, 1, 2);
+  int linha = 2;
   for (const auto& [titulo, contador] : linhas) {
     grade->addWidget(new QLabel(QString::fromUtf8(titulo), grupo), linha, 0);
     grade->addWidget(contador, linha, 1);
+    contador->installEventFilter(this);
     ++linha;
   }
   grade->setColumnStretch(1, 1);
+
+  tbTokens = new QTableWidget(0, 2, this);
+  tbTokens->setObjectName(QStringLiteral("tbTokens"));
+  tbTokens->setHorizontalHeaderLabels({QStringLiteral("Perfil"),
+                                       QStringLiteral("Acesso ao marketplace")});
+  tbTokens->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tbTokens->verticalHeader()->setVisible(false);
+  tbTokens->horizontalHeader()->setStretchLastSection(true);
+  tbTokens->setColumnWidth(0, 180);
+  tbTokens->setWordWrap(false);
 
   btAtualizar = new QPushButton(QStringLiteral("Atualizar"), this);
   btAtualizar->setObjectName(QStringLiteral("btAtualizar"));
@@ -95,15 +139,19 @@ TfrmPrincipal::TfrmPrincipal(const QSqlDatabase& erp, LogStore& log, const QStri
   botoes->addWidget(btLog);
   botoes->addStretch(1);
   botoes->addLayout(rodape);
-  auto* janela = new QHBoxLayout(this);
+  auto* topo = new QHBoxLayout;
+  topo->addWidget(grupo, 1);
+  topo->addLayout(botoes);
+  auto* janela = new QVBoxLayout(this);
   janela->setContentsMargins(6, 2, 6, 4);
-  janela->addWidget(grupo, 1);
-  janela->addLayout(botoes);
+  janela->addLayout(topo);
+  janela->addWidget(tbTokens, 1);
 
   pfLog = new TfrmLog(erp, log, this);
-  // 667 x 192, or more where the system's default font needs it: no caption
-  // is clipped.
-  setFixedSize(QSize(667, 192).expandedTo(minimumSizeHint()));
+  // At least 667 x 192 and what the system's default font needs (no caption
+  // is clipped), with room for the access of a few profiles; resizable.
+  setMinimumSize(QSize(667, 192).expandedTo(minimumSizeHint()));
+  resize(QSize(760, 380).expandedTo(minimumSizeHint()));
 
   connect(cbPerfilIntegracao, &QComboBox::currentIndexChanged, this,
           &TfrmPrincipal::AtualizarTotais);
@@ -112,6 +160,17 @@ TfrmPrincipal::TfrmPrincipal(const QSqlDatabase& erp, LogStore& log, const QStri
 }
 
 TfrmPrincipal::~TfrmPrincipal() = default;
+
+bool TfrmPrincipal::eventFilter(QObject* objeto, QEvent* evento) {
+  if (evento->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(evento)->button() == Qt::LeftButton) {
+    if (const auto* contador = qobject_cast<QLabel*>(objeto)) {
+      VerEntradas(contador);
+      return true;
+    }
+  }
+  return QDialog::eventFilter(objeto, evento);
+}
 
 void TfrmPrincipal::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
@@ -126,7 +185,7 @@ void TfrmPrincipal::showEvent(QShowEvent* event) {
 }
 
 void TfrmPrincipal::FormShow() {
-  PreencherPerfis();
+  erroPerfis_ = PreencherPerfis();
   lblVersao->setText(versao_);
   {
     const QSignalBlocker bloqueio(cbPerfilIntegracao);
@@ -135,16 +194,24 @@ void TfrmPrincipal::FormShow() {
   AtualizarTotais();
 }
 
-void TfrmPrincipal::PreencherPerfis() {
+QString TfrmPrincipal::PreencherPerfis() {
   const QSignalBlocker bloqueio(cbPerfilIntegracao);
   cbPerfilIntegracao->clear();
   cbPerfilIntegracao->addItem(QStringLiteral("Todos"), kTodos);
+  std::vector<std::pair<int, QString>> perfis;
+  QString falha;
   try {
-    for (const TPerfilAtivo& perfil : PerfisAtivos(erp_, std::nullopt, TOrdemPerfis::Descricao))
+    if (!erp_.isOpen())
+      throw Erro(QStringLiteral("A conexão com o banco de dados do ERP não está aberta."));
+    for (const TPerfilAtivo& perfil : PerfisAtivos(erp_, std::nullopt, TOrdemPerfis::Descricao)) {
       cbPerfilIntegracao->addItem(perfil.Descricao, QString::number(perfil.Id));
+      perfis.emplace_back(perfil.Id, perfil.Descricao);
+    }
   } catch (const std::exception& e) {
-    ShowMessageBox(MessageOf(e), QStringLiteral("NorvikMonitor"));
+    falha = MessageOf(e);
   }
+  pfLog->SetPerfis(perfis);
+  return falha;
 }
 
 QString TfrmPrincipal::PerfilSelecionado() const {
@@ -152,24 +219,103 @@ QString TfrmPrincipal::PerfilSelecionado() const {
   return valor.isValid() ? valor.toString() : kTodos;
 }
 
+void TfrmPrincipal::MostrarFalha(const QString& falha) {
+  lblErroTotais->setVisible(!falha.isEmpty());
+  lblErroTotais->setText(falha);
+}
+
 void TfrmPrincipal::AtualizarTotais() {
   const QString perfil = PerfilSelecionado();
   const int id = perfil == kTodos ? 0 : perfil.toInt();
-  // The totals never raise: their failure goes to the engine's text log.
-  const TTotaisPedidos totais = FIntegracao->TotalizarPedidos(erp_, id, false);
-  lblPerfils->setNum(totais.NumPerfis);
-  lblAguardandoFaturamento->setNum(totais.QtdeNaoFaturados);
-  lblAguardandoAutorizacaoNfe->setNum(totais.QtdeAguardandoAutorizEnvioNFe);
-  lblAguarandoEnvioNfe->setNum(totais.QtdeAguardandoEnvioNFe);
-  lblImportadosErro->setNum(totais.QtdeImportadosErro);
-  lblEtiqNaoImpressa->setNum(totais.EtiqNaoImpressa);
-  lblAguardandoEtiquetas->setNum(totais.QtdeAguardandoEtiq);
+  QLabel* const contadores[] = {lblPerfils,         lblAguardandoFaturamento,
+                                lblAguardandoAutorizacaoNfe, lblAguarandoEnvioNfe,
+                                lblImportadosErro,  lblEtiqNaoImpressa,
+                                lblAguardandoEtiquetas};
+  try {
+    if (!erroPerfis_.isEmpty()) throw Erro(erroPerfis_);
+    const TTotaisPedidos totais = LerTotaisPedidos(erp_, id);
+    lblPerfils->setNum(totais.NumPerfis);
+    lblAguardandoFaturamento->setNum(totais.QtdeNaoFaturados);
+    lblAguardandoAutorizacaoNfe->setNum(totais.QtdeAguardandoAutorizEnvioNFe);
+    lblAguarandoEnvioNfe->setNum(totais.QtdeAguardandoEnvioNFe);
+    lblImportadosErro->setNum(totais.QtdeImportadosErro);
+    lblEtiqNaoImpressa->setNum(totais.EtiqNaoImpressa);
+    lblAguardandoEtiquetas->setNum(totais.QtdeAguardandoEtiq);
+    MostrarFalha({});
+  } catch (const std::exception& e) {
+    QString motivo = MessageOf(e);
+    if (!erp_.isOpen() && !erroConexao_.isEmpty())
+      motivo += QStringLiteral(" Ao iniciar: ") + erroConexao_;
+    for (QLabel* contador : contadores) contador->setText(kSemValor);
+    MostrarFalha(QStringLiteral("Não foi possível ler as totalizações: ") + motivo);
+    AddLogFile(arquivoLog_, QStringLiteral("Totalizar Pedidos: ") + motivo);
+  }
+  AtualizarTokens();
+}
+
+void TfrmPrincipal::AtualizarTokens() {
+  std::vector<std::pair<int, QString>> perfis;
+  for (int i = 1; i < cbPerfilIntegracao->count(); ++i) {
+    const QString valor = cbPerfilIntegracao->itemData(i).toString();
+    if (PerfilSelecionado() == kTodos || valor == PerfilSelecionado())
+      perfis.emplace_back(valor.toInt(), cbPerfilIntegracao->itemText(i));
+  }
+  const QDateTime agora = QDateTime::currentDateTimeUtc();
+  tbTokens->setRowCount(static_cast<int>(perfis.size()));
+  for (int r = 0; r < static_cast<int>(perfis.size()); ++r) {
+    const std::optional<TEstadoToken> estado = RegistroTokens().Estado(perfis[r].first);
+    auto* nome = new QTableWidgetItem(perfis[r].second);
+    auto* acesso = new QTableWidgetItem(TextoAcesso(estado, agora));
+    acesso->setToolTip(acesso->text());
+    const bool falha = estado && (!estado->Erro.isEmpty() ||
+                                  (estado->Expira.isValid() && estado->Expira <= agora));
+    if (falha) {
+      nome->setBackground(TfrmLog::kCorErro);
+      acesso->setBackground(TfrmLog::kCorErro);
+    }
+    tbTokens->setItem(r, 0, nome);
+    tbTokens->setItem(r, 1, acesso);
+  }
+}
+
+void TfrmPrincipal::AbrirLog() {
+  pfLog->SetPerfil(PerfilSelecionado());
+  pfLog->btPesquisarLogClick();
+  pfLog->exec();
 }
 
 void TfrmPrincipal::btLogClick() {
   pfLog->FecharConsulta();
   pfLog->SetPerfil(PerfilSelecionado());
   pfLog->exec();
+}
+
+void TfrmPrincipal::VerEntradas(const QLabel* contador) {
+  // The kind of work behind each count.
+  struct Destino {
+    const QLabel* contador;
+    const char* tipo;
+    const char* grupo;
+  };
+  const Destino destinos[] = {
+      {lblPerfils, "*", ""},
+      {lblAguardandoFaturamento, "*", "Pedidos"},
+      {lblAguardandoAutorizacaoNfe, "*", "NFe"},
+      {lblAguarandoEnvioNfe, "*", "NFe"},
+      {lblImportadosErro, "E", "Pedidos"},
+      {lblEtiqNaoImpressa, "*", "Envio e etiquetas"},
+      {lblAguardandoEtiquetas, "*", "Envio e etiquetas"},
+  };
+  for (const Destino& destino : destinos) {
+    if (destino.contador != contador) continue;
+    pfLog->SetTipo(QString::fromLatin1(destino.tipo));
+    pfLog->SetGrupoOperacoes(QString::fromUtf8(destino.grupo));
+    pfLog->SetDataIni(std::nullopt);
+    pfLog->SetDataFim(std::nullopt);
+    pfLog->edTextoLog->clear();
+    AbrirLog();
+    return;
+  }
 }
 
 }  // namespace norvik

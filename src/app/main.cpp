@@ -20,6 +20,20 @@ bool HasDisplay() {
   return true;
 #endif
 }
+
+// Message boxes on the screen. Once the program's end was requested (Ctrl+C,
+// SIGTERM, "Fechar") no box opens any more: the request closes the box being
+// shown, and what follows is written as a line.
+void ShowWindowedMessage(const QString& text, const QString& caption, norvik::MessageIcon icon) {
+  if (norvik::TerminationRequested()) {
+    norvik::WriteMessageLine(text, caption);
+    return;
+  }
+  const auto kind = icon == norvik::MessageIcon::Error     ? QMessageBox::Critical
+                    : icon == norvik::MessageIcon::Warning ? QMessageBox::Warning
+                                                           : QMessageBox::Information;
+  QMessageBox(kind, caption, text, QMessageBox::Ok).exec();
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,24 +50,24 @@ int main(int argc, char** argv) {
   if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   app.setQuitOnLastWindowClosed(false);
-  if (!headless) {
-    norvik::SetMessagePresenter(
-        [](const QString& text, const QString& caption, norvik::MessageIcon icon) {
-          const auto kind = icon == norvik::MessageIcon::Error     ? QMessageBox::Critical
-                            : icon == norvik::MessageIcon::Warning ? QMessageBox::Warning
-                                                                   : QMessageBox::Information;
-          QMessageBox(kind, caption, text, QMessageBox::Ok).exec();
-        });
-  }
+  norvik::SetHeadless(headless);
+  if (!headless) norvik::SetMessagePresenter(ShowWindowedMessage);
+  // From here on Ctrl+C and SIGTERM end the program, a message box open or not.
+  norvik::HandleTerminationSignals();
   if (!mutex.TryLock()) {
-    norvik::ShowMessageBox(QStringLiteral("NorvikMonitor já está em execução!"),
+    const qint64 outro = mutex.OwnerPid();
+    norvik::ShowMessageBox(QStringLiteral("NorvikMonitor já está em execução!") +
+                               (outro > 0 ? QStringLiteral(" (processo %1)").arg(outro) : QString()),
                            QStringLiteral("Erro"));
     return 0;
   }
 
-  norvik::HandleTerminationSignals();
   norvik::TdmPrinc dmPrinc;
   dmPrinc.DataModuleCreate();
+  // An end requested while a start message was shown: the event loop would
+  // forget it (it clears a quit made before it runs), so the program ends here.
+  if (norvik::TerminationRequested()) return 0;
   norvik::TfrmHide frmHide(dmPrinc);
+  if (norvik::TerminationRequested()) return 0;
   return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "app/notificacao_timer.h"
 
 #include "app/frm_notificacoes.h"
+#include "platform/message_box.h"
 
 namespace norvik {
 
@@ -28,6 +29,12 @@ void TNotificacaoTimer::tmNotificacaoTimer() {
   const std::optional<TNotificacao> n = fila_.Retirar();
   if (!n) {
     tmNotificacao.stop();
+    return;
+  }
+  // Without a screen no window is shown: the notification is taken off the
+  // queue at the same pace (what it tells is in the log).
+  if (Headless()) {
+    if (!tmNotificacao.isActive()) tmNotificacao.start();
     return;
   }
   noTick_ = true;

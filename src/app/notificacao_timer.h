@@ -29,7 +29,8 @@ class TNotificacaoTimer : public QObject {
 
   // The tick: an empty queue switches the timer off; otherwise the oldest
   // notification is shown and the timer is switched on if it was off (a
-  // running timer keeps its phase).
+  // running timer keeps its phase). Without a screen it is taken off the
+  // queue and not shown.
   void tmNotificacaoTimer();
 
   bool Ativo() const { return tmNotificacao.isActive(); }

@@ -1,6 +1,7 @@
 #include "config/deploy_settings.h"
 
 #include <QMutex>
+#include <QRegularExpression>
 #include <atomic>
 #include <optional>
 
@@ -42,6 +43,37 @@ std::shared_ptr<const DeploySettings::Data> Install(
   return data;
 }
 
+bool IsGatewayHost(const QString& section, const QString& key) {
+  return section.compare(QLatin1String("GATEWAY"), Qt::CaseInsensitive) == 0 &&
+         key.compare(QLatin1String("HOST"), Qt::CaseInsensitive) == 0;
+}
+
+struct HostGateway {
+  QString host;      // host[:port]; empty when unusable
+  QString problema;  // why it is unusable
+};
+
+// The gateway is called over https only: "https://" and a trailing "/" are
+// dropped; anything else that is not host[:port] is refused.
+HostGateway LerHostGateway(const QString& valor) {
+  QString host = valor.trimmed();
+  const QString https = QStringLiteral("https://");
+  if (host.startsWith(https, Qt::CaseInsensitive)) host = host.mid(https.size());
+  while (host.endsWith(QLatin1Char('/'))) host.chop(1);
+  static const QRegularExpression kHostPorta(
+      QStringLiteral(R"(^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?$)"));
+  if (host.isEmpty() || kHostPorta.match(host).hasMatch()) return {host, {}};
+  QString motivo = QStringLiteral("informe só o nome ou endereço do servidor e, se preciso, a porta "
+                                  "(ex.: gateway.exemplo.com.br ou 10.0.0.5:8443)");
+  if (host.contains(QStringLiteral("://")))
+    motivo = QStringLiteral("o gateway é chamado só por https; ") + motivo;
+  return {{},
+          QStringLiteral("Valor inválido em [GATEWAY] HOST de NorvikMonitor.ini: '%1': %2.")
+              .arg(valor, motivo)};
+}
+}  // namespace
+
+namespace {
 quint16 Key(const DeploySettings& s, const char* name, quint16 fallback) {
   bool ok = false;
   const uint v = s.Value("DESCRAMBLER", name).toUInt(&ok);
@@ -57,7 +89,15 @@ DeploySettings DeploySettings::Get() {
 
 QString DeploySettings::Value(const QString& section, const QString& key,
                               const QString& fallback) const {
-  return data_->ini ? data_->ini->Value(section, key, fallback) : fallback;
+  if (!data_->ini || !data_->ini->HasKey(section, key)) return fallback;
+  const QString valor = data_->ini->Value(section, key, fallback);
+  return IsGatewayHost(section, key) ? LerHostGateway(valor).host : valor;
+}
+
+QString DeploySettings::ProblemaHostGateway() const {
+  if (!data_->ini) return {};
+  return LerHostGateway(data_->ini->Value(QStringLiteral("GATEWAY"), QStringLiteral("HOST")))
+      .problema;
 }
 
 quint64 DeploySettings::Serial() const {

@@ -15,7 +15,15 @@ class DeploySettings {
   // otherwise the file beside the executable, read at the first call.
   static DeploySettings Get();
 
+  // [GATEWAY] HOST is given as host[:port]; a value written as a URL
+  // ("https://host:port/") reads as its host and port, and a value that
+  // can't be a host (another scheme, a path, blanks) reads as empty: see
+  // ProblemaHostGateway.
   QString Value(const QString& section, const QString& key, const QString& fallback = {}) const;
+
+  // Why [GATEWAY] HOST can't be used, naming the file, the key and the value;
+  // empty when it can (or is not given).
+  QString ProblemaHostGateway() const;
 
   // Differs between any two settings that were in force one after the other:
   // what is derived from the settings (the trusted authorities) is kept by it.

@@ -1,5 +1,6 @@
 #include "config/erp_connections.h"
 
+#include <QDir>
 #include <QSqlError>
 
 #include "common/error.h"
@@ -18,15 +19,28 @@ namespace {
 const QString kErroCaminho =
     QStringLiteral("Ocorreu um erro ao buscar o caminho do banco de dados.");
 
-// A handler's report of a connection error; an unreachable file ends the process.
-void ReportConnectionError(const QString& message, const QString& notFoundText) {
+// A handler's report of a connection error, with the address it was for;
+// an unreachable file ends the process.
+void ReportConnectionError(const QString& message, const QString& notFoundText,
+                           const QString& endereco) {
   if (message.contains(QStringLiteral("open file"))) {
-    ShowMessageBox(notFoundText + "\n\r" + message, QStringLiteral("Conectar"));
+    ShowMessageBox(notFoundText + "\n\r" + message + '\n' + endereco, QStringLiteral("Conectar"));
     EndProcessNow(0);
   }
-  ShowMessageBox(message, QStringLiteral("Conectar"));
+  ShowMessageBox(message + '\n' + endereco, QStringLiteral("Conectar"));
 }
 }  // namespace
+
+QString EnderecoConexao(const FbConnectionSettings& settings, const QString& origem) {
+  const QString banco = QDir::toNativeSeparators(settings.Database);
+  const QString onde =
+      settings.Server.isEmpty()
+          ? QStringLiteral("Banco local (sem servidor): %1").arg(banco)
+          : QStringLiteral("Servidor: %1, porta %2, banco: %3")
+                .arg(settings.Server,
+                     settings.Port.isEmpty() ? QStringLiteral("3050") : settings.Port, banco);
+  return onde + QStringLiteral(" (") + origem + ')';
+}
 
 MonitorProcessPatterns MonitorProcessPatternsFor(const QString& programName) {
   const QString nome = programName.toUpper();
@@ -82,20 +96,26 @@ QString ErpConnections::getSenha() {
         else if (query.lastError().isValid())
           throw Erro(SqlErrorText(query.lastError()));  // a failed fetch is no "no row"
       } catch (const Erro& e) {
-        OnErroAcesso(e.message());
+        OnErroAcesso(e.message(), settings);
         throw;
       }
     }
     CloseConnection(kConAcesso);
     return senha;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    erroAcessoTexto_ = MessageOf(e);
     CloseConnection(kConAcesso);
     return QStringLiteral("ERRO");
   }
 }
 
 void ErpConnections::BeforeConnectZPX() {
-  if (FErroAcesso) throw Erro(kErroCaminho);
+  // The reason follows the message on its own line: what failed, where.
+  auto erroCaminho = [this] {
+    return Erro(erroAcessoTexto_.isEmpty() ? kErroCaminho
+                                           : kErroCaminho + '\n' + erroAcessoTexto_);
+  };
+  if (FErroAcesso) throw erroCaminho();
   zpx_ = {};
   if (locatorHasHost_ && locatorHasHost_()) {
     const std::optional<LocatorDatabase> entry =
@@ -103,6 +123,7 @@ void ErpConnections::BeforeConnectZPX() {
     if (!entry) throw Erro(QStringLiteral("Não existe banco configurado."));
     zpx_.Database = entry->Host;
     zpx_.Password = entry->Password;
+    origemZpx_ = QStringLiteral("banco escolhido no servidor do ERP de Parametros.ini");
   } else {
     if (!FConnZPXParams.Loaded) {
       FConnZPXParams.Loaded = true;
@@ -115,10 +136,14 @@ void ErpConnections::BeforeConnectZPX() {
     const QString senha = getSenha();
     if (senha.isEmpty()) {
       zpx_.Database = FConnZPXParams.Database;
+      origemZpx_ = QStringLiteral("seção [BD-ZPX] de ") + CaminhoZivaziVU();
     } else if (senha == QLatin1String("ERRO")) {
       FErroAcesso = true;
-      throw Erro(kErroCaminho);
+      throw erroCaminho();
     } else {
+      origemZpx_ = QStringLiteral("caminho guardado no banco de acesso; servidor e usuário da "
+                                  "seção [BD-ZPX] de ") +
+                   CaminhoZivaziVU();
       QByteArray bytes = ToWin1252(senha);
       bytes.replace(QByteArrayLiteral("\\zero"), QByteArray(1, '\0'));
       zpx_.Database = FromWin1252(Descramble(bytes, ConfiguredScrambleKeys()));
@@ -155,16 +180,19 @@ QSqlDatabase ErpConnections::ConectarZPX() {
     return db;
   } catch (const Erro& e) {
     OnErroZPX(e.message());
-    throw;
+    throw ErroConexao(e.message() + '\n' + EnderecoConexao(zpx_, origemZpx_));
   }
 }
 
 void ErpConnections::OnErroZPX(const QString& message) {
-  ReportConnectionError(message, QStringLiteral("Caminho do banco não localizado."));
+  ReportConnectionError(message, QStringLiteral("Caminho do banco não localizado."),
+                        EnderecoConexao(zpx_, origemZpx_));
 }
 
-void ErpConnections::OnErroAcesso(const QString& message) {
-  ReportConnectionError(message, QStringLiteral("Caminho do banco de Acesso não localizado."));
+void ErpConnections::OnErroAcesso(const QString& message, const FbConnectionSettings& settings) {
+  ReportConnectionError(message, QStringLiteral("Caminho do banco de Acesso não localizado."),
+                        EnderecoConexao(settings, QStringLiteral("seção [BD-ACESSO] de ") +
+                                                      CaminhoZivaziVU()));
 }
 
 }  // namespace norvik

@@ -8,9 +8,21 @@
 #include <functional>
 #include <optional>
 
+#include "common/error.h"
 #include "config/connection_params.h"
 
 namespace norvik {
+
+// A connection error the connection's handler has already shown: the caller
+// records it without showing it again.
+class ErroConexao : public Erro {
+ public:
+  using Erro::Erro;
+};
+
+// Where a connection goes, for its error messages: server, port and database
+// (or the embedded file), and where the values came from.
+QString EnderecoConexao(const FbConnectionSettings& settings, const QString& origem);
 
 // A database entry of the ERP server's locator service.
 struct LocatorDatabase {
@@ -36,12 +48,15 @@ class ErpConnections {
 
   // Opens the ERP connection (fdConZPX): resolves its settings, opens it and
   // runs the after-connect checks. A driver error goes through the error
-  // handler first; every error propagates unless the process ends.
+  // handler first (its message names the address) and then propagates as
+  // ErroConexao; every other error propagates as it is, unless the process
+  // ends.
   QSqlDatabase ConectarZPX();
 
   // The scrambled ERP path stored in the access database, one character per
   // stored byte; empty when it has no row; "ERRO" when anything fails (the
-  // access connection's error handler has shown it first).
+  // access connection's error handler has shown it first; ErroAcessoTexto
+  // says what failed).
   QString getSenha();
 
   // The ERP connection's values as its before-connect logic left them, for
@@ -51,6 +66,7 @@ class ErpConnections {
 
   const QString& ProdEstoqueMov() const { return FProdEstoqueMov; }
   bool ErroAcesso() const { return FErroAcesso; }
+  const QString& ErroAcessoTexto() const { return erroAcessoTexto_; }
 
   TConnectionParams FConnAcessoParams;
   TConnectionParams FConnZPXParams;
@@ -60,10 +76,12 @@ class ErpConnections {
   void BeforeConnectZPX();
   void AfterConnectZPX(const QSqlDatabase& db);
   void OnErroZPX(const QString& message);
-  void OnErroAcesso(const QString& message);
+  void OnErroAcesso(const QString& message, const FbConnectionSettings& settings);
 
   QString programName_;
   FbConnectionSettings zpx_;
+  QString origemZpx_;        // where zpx_ came from, for the messages
+  QString erroAcessoTexto_;  // why the access database lookup failed
   bool FErroAcesso = false;
   QString FProdEstoqueMov;
   std::function<bool()> locatorHasHost_;

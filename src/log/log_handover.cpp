@@ -1,8 +1,10 @@
 #include "log/log_handover.h"
 
-#include <QDeadlineTimer>
 #include <QMutex>
+#include <algorithm>
 #include <deque>
+#include <span>
+#include <vector>
 #include <iostream>
 
 #include "log/text_log.h"
@@ -12,41 +14,43 @@ namespace norvik {
 namespace {
 LogStore* gStore = nullptr;  // read and written on the main thread only
 
-// A slice of writing: long enough to write hundreds of entries, short enough
-// that a call queued behind it is hardly delayed.
-constexpr int kFatiaMs = 5;
+// A slice of writing: what is queued, up to this many entries, in one
+// transaction; enough for a burst of a worker, short enough (a few
+// milliseconds) that a call queued behind it is hardly delayed.
+constexpr size_t kEntradasPorFatia = 1000;
 
 QMutex gMutex;
 std::deque<LogEntry> gPendentes;  // guarded by gMutex
 bool gEscritaAgendada = false;    // guarded by gMutex: a slice is queued
 
-std::optional<LogEntry> Proxima() {
+std::vector<LogEntry> Proximas(size_t maximo) {
   QMutexLocker lock(&gMutex);
-  if (gPendentes.empty()) return std::nullopt;
-  LogEntry entry = std::move(gPendentes.front());
-  gPendentes.pop_front();
-  return entry;
+  const size_t n = std::min(maximo, gPendentes.size());
+  std::vector<LogEntry> entradas(std::make_move_iterator(gPendentes.begin()),
+                                 std::make_move_iterator(gPendentes.begin() + n));
+  gPendentes.erase(gPendentes.begin(), gPendentes.begin() + n);
+  return entradas;
 }
 
-void Gravar(const LogEntry& entry) {
-  if (!gStore) return;  // detached: the process is ending
+void Gravar(std::span<const LogEntry> entradas) {
+  if (!gStore || entradas.empty()) return;  // detached: the process is ending
   try {
-    gStore->AddLog(entry);
+    gStore->AddLogs(entradas);
+    return;
   } catch (const std::exception& e) {
-    // The store's error handler wrote it to the text log; the entry is lost.
+    // The store's error handler wrote it to the text log.
     std::cerr << "main thread: " << e.what() << std::endl;
   }
+  // The transaction was undone: one by one, so only an entry that fails
+  // itself is lost.
+  if (entradas.size() == 1) return;
+  for (const LogEntry& entry : entradas) Gravar(std::span<const LogEntry>(&entry, 1));
 }
 
-// Writes queued entries for one slice; queues the next slice behind
-// whatever was posted meanwhile.
+// Writes one slice; queues the next slice behind whatever was posted
+// meanwhile.
 void EscreverFatia() {
-  const QDeadlineTimer fatia(kFatiaMs);
-  while (!fatia.hasExpired()) {
-    std::optional<LogEntry> entry = Proxima();
-    if (!entry) break;
-    Gravar(*entry);
-  }
+  Gravar(Proximas(kEntradasPorFatia));
   {
     QMutexLocker lock(&gMutex);
     if (gPendentes.empty()) {
@@ -86,7 +90,9 @@ void PostLogLine(const QString& file, const QString& text) {
 }
 
 void WritePendingLogEntries() {
-  while (std::optional<LogEntry> entry = Proxima()) Gravar(*entry);
+  for (std::vector<LogEntry> lote = Proximas(kEntradasPorFatia); !lote.empty();
+       lote = Proximas(kEntradasPorFatia))
+    Gravar(lote);
 }
 
 size_t PendingLogEntries() {

@@ -3,8 +3,8 @@
 // alone writes the store and the text files. Each call copies what it
 // writes, queues it and returns at once. Entries are written in posting
 // order, lines too. The main thread writes queued entries in short slices,
-// so a call waiting for it (a parameter lookup) is served between slices
-// instead of behind the whole queue.
+// each one transaction, so a call waiting for it (a parameter lookup) is
+// served between slices instead of behind the whole queue.
 
 #include <QString>
 

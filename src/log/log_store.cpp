@@ -75,11 +75,11 @@ void LogStore::Open() {
   db.setDatabaseName(Path());
   if (!db.open()) RaiseStoreError(QStringLiteral("fdConnSQLite: "), SqlErrorText(db.lastError()));
   try {
-    // One commit per entry stays cheap in write-ahead logging; at this sync
-    // level a committed entry survives a crash of the process (a power cut
-    // may cost the entries since the last checkpoint, never the file). The
-    // checkpoints run each second on a thread of their own; this
-    // connection checkpoints only if that one falls far behind.
+    // Commits stay cheap in write-ahead logging; at this sync level a
+    // committed entry survives a crash of the process (a power cut may cost
+    // the entries since the last checkpoint, never the file). The
+    // checkpoints run on a thread of their own about a second after a
+    // write; this connection checkpoints only if that one falls far behind.
     ExecSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     ExecSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
     ExecSql(db, QStringLiteral("PRAGMA wal_autocheckpoint=10000"));
@@ -143,28 +143,77 @@ void LogStore::AtualizarSchema() {
 }
 
 void LogStore::AddLog(const LogEntry& entry) {
-  if (!IsOpen()) Open();
-  try {
-    if (!insert_) {
-      insert_.emplace(Connection());
-      if (!insert_->prepare(kInsertLog)) {
-        const QString erro = SqlErrorText(insert_->lastError());
-        insert_.reset();
-        throw Erro(erro);
-      }
+  AddLogs(std::span<const LogEntry>(&entry, 1));
+}
+
+void LogStore::Inserir(const LogEntry& entry) {
+  if (!insert_) {
+    insert_.emplace(Connection());
+    if (!insert_->prepare(kInsertLog)) {
+      const QString erro = SqlErrorText(insert_->lastError());
+      insert_.reset();
+      throw Erro(erro);
     }
-    QSqlQuery& q = *insert_;
-    q.bindValue(QStringLiteral(":perfil"), entry.perfil);
-    q.bindValue(QStringLiteral(":operacao"), Texto(entry.operacao));
-    q.bindValue(QStringLiteral(":identificador"), Texto(entry.identificador));
-    q.bindValue(QStringLiteral(":data"),
-                LogStoreTime(entry.data.isValid() ? entry.data : QDateTime::currentDateTimeUtc()));
-    q.bindValue(QStringLiteral(":tipo"), Texto(entry.tipo));
-    q.bindValue(QStringLiteral(":mensagem"), Texto(entry.mensagem));
-    if (!q.exec()) throw Erro(SqlErrorText(q.lastError()));
-    q.finish();
+  }
+  QSqlQuery& q = *insert_;
+  q.bindValue(QStringLiteral(":perfil"), entry.perfil);
+  q.bindValue(QStringLiteral(":operacao"), Texto(entry.operacao));
+  q.bindValue(QStringLiteral(":identificador"), Texto(entry.identificador));
+  q.bindValue(QStringLiteral(":data"),
+              LogStoreTime(entry.data.isValid() ? entry.data : QDateTime::currentDateTimeUtc()));
+  q.bindValue(QStringLiteral(":tipo"), Texto(entry.tipo));
+  q.bindValue(QStringLiteral(":mensagem"), Texto(entry.mensagem));
+  if (!q.exec()) throw Erro(SqlErrorText(q.lastError()));
+  q.finish();
+}
+
+void LogStore::AddLogs(std::span<const LogEntry> entries) {
+  if (entries.empty()) return;
+  if (!IsOpen()) Open();
+  QSqlDatabase db = Connection();
+  try {
+    // In write-ahead logging at this sync level a commit reaches the log file
+    // before it returns: a committed slice survives a crash of the process.
+    if (!db.transaction()) throw Erro(SqlErrorText(db.lastError()));
+    try {
+      for (const LogEntry& entry : entries) Inserir(entry);
+      if (!db.commit()) throw Erro(SqlErrorText(db.lastError()));
+    } catch (const Erro&) {
+      if (insert_) insert_->finish();
+      db.rollback();
+      throw;
+    }
   } catch (const Erro& e) {
     RaiseStoreError(QStringLiteral("fdConnSQLite: "), e.message());
+  }
+  LimparSeDevido();
+  if (checkpointer_) checkpointer_->Avisar();
+}
+
+void LogStore::SetRetencaoDias(int dias) {
+  retencaoDias_ = dias > 0 ? dias : kRetencaoPadraoDias;
+  proximaLimpeza_ = QDateTime();
+}
+
+int LogStore::LimparExpirados(const QDateTime& agora) {
+  if (!IsOpen()) Open();
+  QSqlQuery q = ExecSql(Connection(),
+                        QStringLiteral("DELETE FROM log WHERE id IN (SELECT id FROM log WHERE "
+                                       "data < :limite LIMIT %1)")
+                            .arg(kLoteLimpeza),
+                        {{":limite", LogStoreTime(agora.addDays(-retencaoDias_))}});
+  return q.numRowsAffected();
+}
+
+void LogStore::LimparSeDevido() {
+  const QDateTime agora = QDateTime::currentDateTimeUtc();
+  if (proximaLimpeza_.isValid() && agora < proximaLimpeza_) return;
+  try {
+    // A full batch means more are waiting: the next write takes the next batch.
+    if (LimparExpirados(agora) < kLoteLimpeza) proximaLimpeza_ = agora.addDays(1);
+  } catch (const Erro& e) {
+    AddLogFile(ArquivoLogPedido(), QStringLiteral("fdConnSQLite: ") + e.message());
+    proximaLimpeza_ = agora.addDays(1);
   }
 }
 

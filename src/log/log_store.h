@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace norvik {
 
@@ -51,9 +52,23 @@ class LogStore {
   bool TabelaExiste(const QString& Nome);
 
   // Inserts the entry with its time in UTC; an empty text is stored as ''.
-  // Each entry is its own commit. A closed store is opened first. Errors are
-  // written by the error handler and raised.
+  // A closed store is opened first. Errors are written by the error handler
+  // and raised.
   void AddLog(const LogEntry& entry);
+  // Inserts the entries in one transaction (one commit for all of them, so a
+  // burst costs one sync, not one per entry): all are stored or, on an
+  // error, none. Expired entries are removed a batch at a time alongside.
+  void AddLogs(std::span<const LogEntry> entries);
+
+  // Entries older than this many days are removed (kRetencaoPadraoDias when
+  // never set). Takes effect at the next write.
+  static constexpr int kRetencaoPadraoDias = 90;
+  void SetRetencaoDias(int dias);
+  int RetencaoDias() const { return retencaoDias_; }
+  // Removes up to kLoteLimpeza expired entries; returns how many it removed.
+  // Writes call it until none is left, once a day.
+  static constexpr int kLoteLimpeza = 5000;
+  int LimparExpirados(const QDateTime& agora = QDateTime::currentDateTimeUtc());
 
   // Errors the profile logged for the operation between two moments
   // (fdQryErrosLog), compared to the millisecond the entries carry.
@@ -64,8 +79,13 @@ class LogStore {
   void AtualizarSchema();
   [[noreturn]] void RaiseStoreError(const QString& prefix, const QString& message);
 
+  void Inserir(const LogEntry& entry);
+  void LimparSeDevido();
+
   std::optional<QSqlQuery> insert_;                // prepared once per open
   std::unique_ptr<LogCheckpointer> checkpointer_;  // while open
+  int retencaoDias_ = kRetencaoPadraoDias;
+  QDateTime proximaLimpeza_;  // invalid: due at the next write
 };
 
 // A moment as the store keeps it: UTC text "yyyy-MM-dd HH:mm:ss.zzz", which

@@ -25,6 +25,14 @@ const TNKUpdateList& lstAtualizacoesLog() {
           {"CREATE TABLE [log](", "  [id] INTEGER PRIMARY KEY AUTOINCREMENT, ",
            "  [perfil] INTEGER,", "  [operacao] TEXT, ", "  [identificador] TEXT, ",
            "  [data] TIMESTAMP, ", "  [tipo] TEXT, ", "  [mensagem] BLOB_TEXT);"});
+    // The workers' error count after each step, without reading the table.
+    l.Add("Cria o indice das contagens de erros",
+          {"CREATE INDEX IF NOT EXISTS [log_erros] ON [log] ([perfil], [operacao], [tipo], "
+           "[data]);"});
+    // The log browser's pages, newest first, of every profile or of one.
+    l.Add("Cria o indice da data", {"CREATE INDEX IF NOT EXISTS [log_data] ON [log] ([data]);"});
+    l.Add("Cria o indice do perfil e da data",
+          {"CREATE INDEX IF NOT EXISTS [log_perfil_data] ON [log] ([perfil], [data]);"});
     return l;
   }();
   return list;

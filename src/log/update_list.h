@@ -33,7 +33,8 @@ class TNKUpdateList {
   std::vector<TNKUpdateItem> items_;
 };
 
-// The log store's list: 1 creates "atualizacoes", 2 creates "log".
+// The log store's list: 1 creates "atualizacoes", 2 creates "log", 3 to 5
+// its indexes (the error count, the browser's pages).
 const TNKUpdateList& lstAtualizacoesLog();
 
 }  // namespace norvik

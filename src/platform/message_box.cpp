@@ -1,22 +1,33 @@
 #include "platform/message_box.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "platform/main_thread.h"
 
 namespace norvik {
 namespace {
+std::atomic<bool> gHeadless{false};
+
 MessagePresenter& Presenter() {
   static MessagePresenter presenter;
   return presenter;
 }
+}  // namespace
 
-void WriteToStderr(const QString& text, const QString& caption) {
+void WriteMessageLine(const QString& text, const QString& caption) {
   const QByteArray line = (caption + ": " + text).toUtf8();
   std::fprintf(stderr, "%s\n", line.constData());
   std::fflush(stderr);
 }
-}  // namespace
+
+void SetHeadless(bool headless) {
+  gHeadless = headless;
+}
+
+bool Headless() {
+  return gHeadless;
+}
 
 void SetMessagePresenter(MessagePresenter presenter) {
   Presenter() = std::move(presenter);
@@ -27,7 +38,7 @@ void ShowMessageBox(const QString& text, const QString& caption, MessageIcon ico
   if (Presenter() && IsMainThread())
     Presenter()(text, caption, icon);
   else
-    WriteToStderr(text, caption);
+    WriteMessageLine(text, caption);
 }
 
 }  // namespace norvik

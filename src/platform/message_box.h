@@ -17,5 +17,12 @@ void ShowMessageBox(const QString& text, const QString& caption,
 
 // Replaces the presenter (nullptr restores the standard-error form).
 void SetMessagePresenter(MessagePresenter presenter);
+// The standard-error form: one line "CAPTION: TEXT".
+void WriteMessageLine(const QString& text, const QString& caption);
+
+// Whether the program runs without a screen (set once at start): no window
+// is shown then.
+void SetHeadless(bool headless);
+bool Headless();
 
 }  // namespace norvik

@@ -16,4 +16,10 @@ bool SingleInstanceLock::TryLock() {
   return lock_->tryLock(0);
 }
 
+qint64 SingleInstanceLock::OwnerPid() const {
+  qint64 pid = 0;
+  QString host, app;
+  return lock_->getLockInfo(&pid, &host, &app) ? pid : 0;
+}
+
 }  // namespace norvik

@@ -20,6 +20,10 @@ class SingleInstanceLock {
   // that died is taken over.
   bool TryLock();
 
+  // The process id of the process holding the lock (this one, or the one
+  // that refused TryLock); 0 when it can't be told.
+  qint64 OwnerPid() const;
+
  private:
   std::unique_ptr<QLockFile> lock_;
 };

@@ -51,7 +51,7 @@ TEST_F(ConfigFile, ChaveSelectsThePasswordAndTheTableCanBeOverridden) {
   EXPECT_EQ(p.Password, "outra");
 }
 
-TEST_F(ConfigFile, AnInvalidChaveFailsNamingTheSection) {
+TEST_F(ConfigFile, AnInvalidChaveFailsNamingTheSectionTheKeyTheValueAndTheFile) {
   for (const char* chave : {"9", "0", "abc", "1.5"}) {
     SCOPED_TRACE(chave);
     dir.write("ZivaziVU.ini", QByteArray("[BD-ZPX]\nSERVER=db\nCHAVE=") + chave + "\n");
@@ -60,21 +60,57 @@ TEST_F(ConfigFile, AnInvalidChaveFailsNamingTheSection) {
       CarregarConfiguracoes(p, "BD-ZPX");
       FAIL() << "no error";
     } catch (const Erro& e) {
-      EXPECT_EQ(e.message(), "Falha ao carregar o arquivo de configurações: BD-ZPX");
+      EXPECT_EQ(e.message(), "Falha ao carregar o arquivo de configurações: BD-ZPX\nValor inválido "
+                             "na chave CHAVE da seção [BD-ZPX] de " +
+                                 dir.file("ZivaziVU.ini") + ": '" + chave +
+                                 "' (um número de 1 a 8).");
     }
     EXPECT_EQ(p.Server, "db");  // what was read before the failure stays
   }
 }
 
-TEST_F(ConfigFile, AMissingFileWarnsRequestsTheEndAndKeepsDefaults) {
+TEST_F(ConfigFile, AMissingFileRequestsTheEndAndNamesWhereItWasLookedFor) {
   TConnectionParams p;
-  CarregarConfiguracoes(p, "BD-ZPX");
-  ASSERT_EQ(ui.Boxes().size(), 1);
-  EXPECT_EQ(ui.Boxes()[0],
-            "Falha ao carregar as configurações: BD-ZPX: Arquivo de configurações não encontrado.");
+  try {
+    CarregarConfiguracoes(p, "BD-ZPX");
+    FAIL() << "no error";
+  } catch (const Erro& e) {
+    EXPECT_EQ(e.message(), "Arquivo de configurações não encontrado: " + dir.file("ZivaziVU.ini") +
+                               "\nO arquivo fica na pasta do programa, com as seções [BD-ACESSO] "
+                               "e [BD-ZPX] (modelo: ZivaziVU.ini.example).");
+  }
+  // Told once, by whoever shows the error: no box of its own.
+  EXPECT_TRUE(ui.Boxes().isEmpty());
   EXPECT_TRUE(TerminationRequested());
-  EXPECT_EQ(p.Server, "localhost");
-  EXPECT_EQ(p.Password, "pelicanux");
+}
+
+TEST_F(ConfigFile, AGatewayHostWrittenAsAnHttpsAddressIsTakenAndAnythingElseIsRefused) {
+  struct Case {
+    const char* valor;
+    const char* host;
+    bool recusado;
+  } cases[] = {
+      {"gw.exemplo.com.br", "gw.exemplo.com.br", false},
+      {"gw.exemplo.com.br:8443", "gw.exemplo.com.br:8443", false},
+      {"https://gw.exemplo.com.br/", "gw.exemplo.com.br", false},
+      {"HTTPS://10.0.0.5:8443", "10.0.0.5:8443", false},
+      {"http://gw.exemplo.com.br", "", true},
+      {"gw.exemplo.com.br/api", "", true},
+      {"gw exemplo", "", true},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.valor);
+    DeploySettingsScope scope(QByteArray("[GATEWAY]\nHOST=") + c.valor + "\n");
+    EXPECT_EQ(DeploySettings::Get().Value("GATEWAY", "HOST"), c.host);
+    const QString problema = DeploySettings::Get().ProblemaHostGateway();
+    EXPECT_EQ(!problema.isEmpty(), c.recusado) << problema.toStdString();
+    if (c.recusado)
+      EXPECT_TRUE(problema.startsWith(QString("Valor inválido em [GATEWAY] HOST de "
+                                              "NorvikMonitor.ini: '") +
+                                      c.valor + "'"))
+          << problema.toStdString();
+  }
 }
 
 // Settings scopes: the innermost is in force, each end brings back what was

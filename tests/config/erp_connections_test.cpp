@@ -81,21 +81,39 @@ TEST_F(ErpConnectionsTest, AnEmptyAccessTableFallsBackToTheConfiguredDatabase) {
   EXPECT_EQ(conexoes.ProdEstoqueMov(), "");
 }
 
-TEST_F(ErpConnectionsTest, AStoredServerPathIsSplit) {
+TEST_F(ErpConnectionsTest, AStoredServerPathIsSplitAndAnUnreachableServerIsNamedWithItsPort) {
   GravarCaminhoAcesso(acesso, "127.0.0.1/1:/srv/erp.fdb");
   ErpConnections conexoes;
-  EXPECT_FALSE(ErrorOf([&] { conexoes.ConectarZPX(); }).isEmpty());  // nothing listens on port 1
+  // Nothing listens on port 1: the handler showed it, the caller is told so.
+  QString erro;
+  try {
+    conexoes.ConectarZPX();
+    ADD_FAILURE() << "no error";
+  } catch (const ErroConexao& e) {
+    erro = e.message();
+  }
   EXPECT_EQ(conexoes.ZPXSettings().Server, "127.0.0.1");
   EXPECT_EQ(conexoes.ZPXSettings().Port, "1");
   EXPECT_EQ(conexoes.ZPXSettings().Database, "/srv/erp.fdb");
   ASSERT_EQ(ui.Boxes().size(), 1);
   EXPECT_TRUE(ui.Boxes()[0].startsWith("Conectar: "));
+  // Where it went and where that came from, in the box and in the error.
+  const QString endereco = "Servidor: 127.0.0.1, porta 1, banco: /srv/erp.fdb (caminho guardado "
+                           "no banco de acesso";
+  for (const QString& texto : {ui.Boxes()[0], erro}) {
+    EXPECT_TRUE(texto.contains(endereco)) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(dir.file("ZivaziVU.ini"))) << texto.toStdString();
+  }
 }
 
 TEST_F(ErpConnectionsTest, AFailedAccessLookupIsLatchedForTheLifeOfTheProcess) {
   WriteIni(acesso, erp, "CHAVE=9\r\n");
   ErpConnections conexoes;
-  const QString expected = "Ocorreu um erro ao buscar o caminho do banco de dados.";
+  // The reason follows on its own line: the key, its value and the file.
+  const QString expected =
+      "Ocorreu um erro ao buscar o caminho do banco de dados.\nFalha ao carregar o arquivo de "
+      "configurações: BD-ACESSO\nValor inválido na chave CHAVE da seção [BD-ACESSO] de " +
+      dir.file("ZivaziVU.ini") + ": '9' (um número de 1 a 8).";
   EXPECT_EQ(ErrorOf([&] { conexoes.ConectarZPX(); }), expected);
   EXPECT_TRUE(conexoes.ErroAcesso());
   WriteIni(acesso, erp);  // even once the file is mended, no new attempt is made

@@ -10,6 +10,7 @@
 #include "support/fuso_horario.h"
 #include "common/error.h"
 #include "common/sql.h"
+#include "log/log_checkpoint.h"
 #include "log/log_handover.h"
 #include "log/log_store.h"
 #include "log/text_log.h"
@@ -36,18 +37,129 @@ struct LogStoreTest : ::testing::Test {
 };
 }  // namespace
 
-TEST_F(LogStoreTest, AFreshStoreRecordsOnlyTheSecondUpdate) {
+TEST_F(LogStoreTest, AFreshStoreRecordsEveryUpdateButTheFirst) {
+  const QStringList aplicadas{"2", "3", "4", "5"};
   LogStore store;
   store.Open();
   EXPECT_TRUE(store.TabelaExiste("atualizacoes"));
   EXPECT_TRUE(store.TabelaExiste("log"));
   EXPECT_FALSE(store.TabelaExiste("nada"));
-  EXPECT_EQ(Column(store, "SELECT codigo FROM atualizacoes"), QStringList{"2"});
-  // One commit per entry stays cheap: write-ahead logging.
+  EXPECT_EQ(Column(store, "SELECT codigo FROM atualizacoes ORDER BY codigo"), aplicadas);
+  EXPECT_EQ(Column(store, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
+                          "'log%' ORDER BY name"),
+            (QStringList{"log_data", "log_erros", "log_perfil_data"}));
+  // Commits stay cheap: write-ahead logging.
   EXPECT_EQ(Column(store, "PRAGMA journal_mode"), QStringList{"wal"});
   store.Close();
   store.Open();  // a second open applies nothing again
-  EXPECT_EQ(Column(store, "SELECT codigo FROM atualizacoes"), QStringList{"2"});
+  EXPECT_EQ(Column(store, "SELECT codigo FROM atualizacoes ORDER BY codigo"), aplicadas);
+}
+
+TEST_F(LogStoreTest, TheErrorCountReadsOnlyItsIndex) {
+  // At a million entries a count that reads the table costs a tenth of a
+  // second after every step of every profile.
+  LogStore store;
+  store.Open();
+  // The plan's text is in its fourth column.
+  QSqlQuery q = ExecSql(store.Connection(),
+                        "EXPLAIN QUERY PLAN SELECT count(lg.id) qtde  FROM log lg where lg.tipo "
+                        "= 'E' and lg.operacao = 'x' and lg.perfil = 1 and lg.data between 'a' "
+                        "and 'b'");
+  QStringList passos;
+  while (q.next()) passos << q.value(3).toString();
+  EXPECT_TRUE(passos.join('|').contains("SEARCH lg USING COVERING INDEX log_erros (perfil=? AND "
+                                        "operacao=? AND tipo=? AND data>? AND data<?)"))
+      << passos.join('|').toStdString();
+}
+
+TEST_F(LogStoreTest, ABatchIsOneTransactionAndAFailingEntryCostsOnlyItself) {
+  LogStore store;
+  store.Open();
+  // An entry the store refuses, as a full disk or a damaged page would.
+  ExecSql(store.Connection(),
+          "CREATE TRIGGER recusa BEFORE INSERT ON log WHEN NEW.identificador = 'recusada' "
+          "BEGIN SELECT RAISE(ABORT, 'recusada'); END");
+  const std::vector<LogEntry> lote{{1, "Importar Pedido", "a", "I", "m"},
+                                   {1, "Importar Pedido", "recusada", "I", "m"},
+                                   {1, "Importar Pedido", "c", "I", "m"}};
+  EXPECT_THROW(store.AddLogs(lote), Erro);
+  EXPECT_EQ(Column(store, "SELECT count(*) FROM log"), QStringList{"0"});  // all or none
+
+  // Through the main thread's slices: the others are written one by one.
+  SetMainLogStore(&store);
+  for (const LogEntry& entry : lote) PostLogEntry(entry);
+  test::DrainMainThread();
+  SetMainLogStore(nullptr);
+  EXPECT_EQ(Column(store, "SELECT identificador FROM log ORDER BY id"), (QStringList{"a", "c"}));
+  EXPECT_TRUE(TextLog().contains("fdConnSQLite: ")) << TextLog().toStdString();
+}
+
+TEST_F(LogStoreTest, ACommittedBatchSurvivesACrashOfTheProcess) {
+  LogStore store;
+  store.Open();
+  std::vector<LogEntry> lote;
+  for (int i = 0; i < 300; ++i) lote.push_back({1, "Enviar NFe", QString::number(i), "I", "m"});
+  store.AddLogs(lote);
+  // What a killed process leaves: the file and its write-ahead log, as they
+  // are on disk now (the store is still open, nothing checkpointed by force).
+  QDir().mkpath(dir.file("depois"));
+  for (const char* sufixo : {"", "-wal"})
+    QFile::copy(LogStore::Path() + sufixo, dir.file(QString("depois/log.db") + sufixo));
+  int n = -1;
+  {
+    QSqlDatabase copia = QSqlDatabase::addDatabase("QSQLITE", "depois");
+    copia.setDatabaseName(dir.file("depois/log.db"));
+    ASSERT_TRUE(copia.open());
+    QSqlQuery q(copia);
+    if (q.exec("SELECT count(*) FROM log") && q.next()) n = q.value(0).toInt();
+  }
+  QSqlDatabase::removeDatabase("depois");
+  EXPECT_EQ(n, 300);
+}
+
+TEST_F(LogStoreTest, TheCheckpointThreadSleepsUntilSomethingWasWritten) {
+  LogStore store;
+  store.Open();
+  store.AddLog({1, "Importar Pedido", "a", "I", "m"});
+  LogCheckpointer checkpointer(LogStore::Path(), 20);
+  checkpointer.start();
+  auto esperar = [&](int checkpoints) {
+    QElapsedTimer relogio;
+    relogio.start();
+    while (checkpointer.Checkpoints() < checkpoints && relogio.elapsed() < 10000)
+      QThread::msleep(5);
+    return checkpointer.Checkpoints();
+  };
+  QThread::msleep(200);  // ten intervals with nothing written
+  EXPECT_EQ(checkpointer.Checkpoints(), 0);
+  checkpointer.Avisar();
+  checkpointer.Avisar();  // commits within one interval share a checkpoint
+  EXPECT_EQ(esperar(1), 1);
+  QThread::msleep(200);
+  EXPECT_EQ(checkpointer.Checkpoints(), 1);
+  checkpointer.Avisar();
+  EXPECT_EQ(esperar(2), 2);
+}
+
+TEST_F(LogStoreTest, EntriesPastTheRetentionAreRemovedABatchAtATime) {
+  LogStore store;
+  store.Open();
+  store.SetRetencaoDias(30);
+  const QDateTime agora = QDateTime::currentDateTimeUtc();
+  std::vector<LogEntry> lote;
+  for (int i = 0; i < LogStore::kLoteLimpeza + 10; ++i)
+    lote.push_back({1, "Importar Pedido", "velha", "E", "m", agora.addDays(-31 - i % 300)});
+  lote.push_back({1, "Importar Pedido", "no limite", "E", "m", agora.addDays(-30).addSecs(60)});
+  store.AddLogs(lote);  // the first batch goes with this write
+  EXPECT_EQ(Column(store, "SELECT count(*) FROM log WHERE identificador = 'velha'"),
+            QStringList{"10"});
+  store.AddLog({1, "Importar Pedido", "nova", "I", "m"});  // the rest with the next
+  EXPECT_EQ(Column(store, "SELECT identificador FROM log ORDER BY id"),
+            (QStringList{"no limite", "nova"}));
+  // Done for the day: the next write removes nothing, however old.
+  store.AddLog({1, "Importar Pedido", "velha", "I", "m", agora.addDays(-400)});
+  EXPECT_EQ(Column(store, "SELECT count(*) FROM log"), QStringList{"3"});
+  EXPECT_EQ(store.LimparExpirados(agora), 1);
 }
 
 TEST_F(LogStoreTest, AFailedUpdateIsRetriedAtTheNextOpen) {
@@ -60,7 +172,8 @@ TEST_F(LogStoreTest, AFailedUpdateIsRetriedAtTheNextOpen) {
   LogStore store;
   store.Open();
   EXPECT_TRUE(store.TabelaExiste("log"));
-  EXPECT_EQ(Column(store, "SELECT codigo FROM atualizacoes"), QStringList{"2"});
+  EXPECT_EQ(Column(store, "SELECT codigo FROM atualizacoes ORDER BY codigo"),
+            (QStringList{"2", "3", "4", "5"}));
 }
 
 TEST_F(LogStoreTest, EntriesAreStoredIntactWithTheirUtcTime) {
@@ -104,7 +217,7 @@ TEST_F(LogStoreTest, CountsOnlyTheProfilesOwnErrorsToTheMillisecond) {
   store.Open();
   // Profile 1 fails 700 ms into a second; profile 2 starts 200 ms later, in
   // the same second, and fails at 950 ms.
-  const QDateTime t = QDateTime(QDate(2026, 3, 1), QTime(14, 0, 5), Qt::UTC);
+  const QDateTime t = QDateTime(QDate::currentDate().addDays(-2), QTime(14, 0, 5), Qt::UTC);
   store.AddLog({1, "Importar Pedido", "a", "E", "x", t.addMSecs(700)});
   store.AddLog({2, "Importar Pedido", "b", "E", "x", t.addMSecs(950)});
   struct Case {
@@ -140,7 +253,8 @@ TEST_F(LogStoreTest, EmptyTextsAreStoredAsEmptyTextNotNull) {
                    "SELECT count(*) FROM log WHERE operacao = '' AND identificador = '' "
                    "AND mensagem = ''"),
             QStringList{"1"});
-  EXPECT_EQ(Column(store, "SELECT count(*) FROM atualizacoes WHERE versao = ''"), QStringList{"1"});
+  EXPECT_EQ(Column(store, "SELECT count(*) FROM atualizacoes WHERE versao <> '' OR versao IS NULL"),
+            QStringList{"0"});
 }
 
 TEST_F(LogStoreTest, ALookupIsServedWhileALongQueueOfEntriesIsWritten) {

@@ -103,8 +103,11 @@ TEST_F(Process, ASecondInstanceIsRefusedWithoutTouchingADatabase) {
   QProcess& second = Start();
   ASSERT_TRUE(second.waitForFinished(10000));
   EXPECT_EQ(second.exitCode(), 0);
-  EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError())
-                  .contains("Erro: NorvikMonitor já está em execução!\n"));
+  // It says where the one running is.
+  const QString erros = QString::fromUtf8(second.readAllStandardError());
+  EXPECT_TRUE(erros.contains(
+      QString("Erro: NorvikMonitor já está em execução! (processo %1)\n").arg(first.processId())))
+      << erros.toStdString();
   EXPECT_EQ(first.state(), QProcess::Running);
   Terminate(first);
 }
