@@ -31,7 +31,6 @@ class ConversaoGateway : public ConversaoDemo {
         {{":ID", ++proximoId_}, {":PERFIL", perfil_}, {":NUM", QString::fromStdString(numero)}});
   }
 
-  size_t Pedidos(std::string_view caminho) { return simulator->RequestsTo(caminho).size(); }
   // A column of the staged order.
   QString Staged(const std::string& numero, const QString& coluna) {
     return Texto("SELECT " + coluna + " FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = :N",

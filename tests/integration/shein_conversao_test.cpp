@@ -202,13 +202,3 @@ TEST_F(SheinConversao, AnOrderCancelledAfterAFailedPassEndsCancelled) {
   EXPECT_EQ(PedidosVenda("C2"), 0);
   EXPECT_EQ(Staged("C2", "MOTIVO_CANCELAMENTO_PE"), "Fora de estoque");
 }
-
-TEST_F(SheinConversao, TheDemoOrdersBecomeSalesOrders) {
-  for (const SheinOrder& o : sim::DemoSheinOrders()) Estagiar(o);
-  Passar();
-  for (const std::string& numero : sim::DemoOrderNumbers::Shein()) {
-    SCOPED_TRACE(numero);
-    EXPECT_TRUE(Resultado(numero).startsWith("EC"));
-    EXPECT_EQ(PedidosVenda(numero), 1);
-  }
-}

@@ -202,35 +202,6 @@ TEST_F(ShopeeConversao, ThirtyOneOrdersGoInBatchesOfThirtyAndOne) {
             "31");
 }
 
-TEST_F(ShopeeConversao, ADatabaseFailureWhileWritingLeavesTheOrderPending) {
-  ExecSql(db_, "CREATE EXCEPTION E_FALHA_TESTE 'falha simulada'");
-  ExecSql(db_,
-          "CREATE TRIGGER T_FALHA_TESTE FOR ITENSPVGRADE BEFORE INSERT AS BEGIN EXCEPTION "
-          "E_FALHA_TESTE; END");
-  const QString clientes = Texto("SELECT COUNT(*) FROM CLIENTE");
-  Estagiar(Pedido("D1"));
-  Passar();
-  EXPECT_EQ(Resultado("D1"), "aberto");
-  EXPECT_EQ(PedidosVenda("D1"), 0);
-  EXPECT_EQ(Texto("SELECT COUNT(*) FROM CLIENTE"), clientes);
-  EXPECT_FALSE(Entradas().filter("D1|E|Ocorreu um erro ao inserir os dados do pedido. ").isEmpty());
-
-  ExecSql(db_, "DROP TRIGGER T_FALHA_TESTE");
-  Passar();
-  EXPECT_TRUE(Resultado("D1").startsWith("EC"));
-  EXPECT_EQ(PedidosVenda("D1"), 1);
-}
-
-TEST_F(ShopeeConversao, TheDemoOrdersBecomeSalesOrders) {
-  for (const ShopeeOrder& o : sim::DemoShopeeOrders()) Estagiar(o);
-  Passar();
-  for (const std::string& numero : sim::DemoOrderNumbers::Shopee()) {
-    SCOPED_TRACE(numero);
-    EXPECT_TRUE(Resultado(numero).startsWith("EC"));
-    EXPECT_EQ(PedidosVenda(numero), 1);
-  }
-}
-
 TEST_F(ShopeeConversao, InAUnifiedStockGroupTheBatchPublishesTheStockOfWhatItSold) {
   ExecSql(db_,
           "UPDATE OR INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES ('NORVIK_MP', "

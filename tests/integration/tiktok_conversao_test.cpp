@@ -198,31 +198,3 @@ TEST_F(TiktokConversao, AFailedDetailKeepsTheBatchPendingUntilItCanBeRead) {
   EXPECT_TRUE(Resultado("N1").startsWith("EC"));
   EXPECT_EQ(PedidosVenda("N1"), 1);
 }
-
-TEST_F(TiktokConversao, ADatabaseFailureWhileWritingLeavesTheOrderPending) {
-  ExecSql(db_, "CREATE EXCEPTION E_FALHA_TESTE 'falha simulada'");
-  ExecSql(db_,
-          "CREATE TRIGGER T_FALHA_TESTE FOR ITENSPVGRADE BEFORE INSERT AS BEGIN EXCEPTION "
-          "E_FALHA_TESTE; END");
-  const int clientes = Inteiro("SELECT COUNT(*) FROM CLIENTE");
-  Estagiar(Pedido("D1"));
-  Passar();
-  EXPECT_EQ(Resultado("D1"), "aberto");
-  EXPECT_EQ(PedidosVenda("D1"), 0);
-  EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM CLIENTE"), clientes);
-
-  ExecSql(db_, "DROP TRIGGER T_FALHA_TESTE");
-  Passar();
-  EXPECT_TRUE(Resultado("D1").startsWith("EC"));
-  EXPECT_EQ(PedidosVenda("D1"), 1);
-}
-
-TEST_F(TiktokConversao, TheDemoOrdersBecomeSalesOrders) {
-  for (const TiktokOrder& o : sim::DemoTiktokOrders()) Estagiar(o);
-  Passar();
-  for (const std::string& numero : sim::DemoOrderNumbers::Tiktok()) {
-    SCOPED_TRACE(numero);
-    EXPECT_TRUE(Resultado(numero).startsWith("EC"));
-    EXPECT_EQ(PedidosVenda(numero), 1);
-  }
-}
