@@ -177,6 +177,21 @@ TPedidoVendaGravado GravarPedidoVenda(TComandosErp& pComandos, const TPerfilPedi
   return gravado;
 }
 
+QString PedidoVendaAnterior(TComandosErp& c, const QString& pNumPedCli, int pPerfil) {
+  const QString existente = c.Valor(
+                                 "SELECT FIRST 1 NUM_PV FROM PEDVENDA WHERE NUMPEDCLI_PV = "
+                                 ":NUM AND ID_PERFIL_INTEGRACAO_PV = :PERFIL",
+                                 {{":NUM", pNumPedCli}, {":PERFIL", pPerfil}})
+                                .toString()
+                                .trimmed();
+  if (existente.isEmpty()) return {};
+  if (c.Valor("SELECT COUNT(*) FROM ITENSPV WHERE PEDIDO_IT = :NUM", {{":NUM", existente}})
+          .toInt() > 0)
+    return existente;
+  c.Exec("DELETE FROM PEDVENDA WHERE NUM_PV = :NUM", {{":NUM", existente}});
+  return {};
+}
+
 void GravarResultadoPedido(TComandosErp& pComandos, int pIdEPedido, const QString& pResultado,
                            int pCliente) {
   QSqlQuery& query = pComandos.Exec(

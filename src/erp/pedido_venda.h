@@ -80,6 +80,11 @@ TPedidoVendaGravado GravarPedidoVenda(TComandosErp& pComandos, const TPerfilPedi
 void GravarResultadoPedido(TComandosErp& pComandos, int pIdEPedido, const QString& pResultado,
                            int pCliente);
 
+// The sales order an earlier conversion of the same marketplace order left
+// for the profile, when it holds lines; one left without lines is removed and
+// an empty text returned, as when there is none.
+QString PedidoVendaAnterior(TComandosErp& pComandos, const QString& pNumPedCli, int pPerfil);
+
 // Registers or updates the buyer and returns the customer code.
 using TClientePedido = std::function<int(TComandosErp&)>;
 

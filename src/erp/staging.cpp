@@ -4,6 +4,7 @@
 
 #include "common/sql.h"
 #include "config/erp_parameters.h"
+#include "erp/itens_estagiados.h"
 #include "erp/transacao.h"
 
 namespace norvik {
@@ -41,19 +42,20 @@ void InserirEPedido(const QSqlDatabase& pConexao, const TEPedido& p) {
            {":RASTREIO", p.TrackingNumber},
            {":PRIM", p.PrimCodClassDest},
            {":SEG", p.SegCodClassDest}});
-  for (const TEPedidoItem& item : p.Itens)
-    ExecSql(pConexao,
-            "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, SKU_PI, "
-            "COD_VARIACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, STATUS_PI, SITUACAO_PI) "
-            "VALUES (:ID, :PEDIDO, :PRODUTO, :SKU, :VARIACAO, :QTDE, :PRECO, :ORIGINAL, 'A', '')",
-            {{":ID", getNewGenerator("ID_E_PEDIDOS_ITENS", pConexao)},
-             {":PEDIDO", p.Id},
-             {":PRODUTO", item.CodProduto},
-             {":SKU", item.Sku},
-             {":VARIACAO", item.CodVariacao},
-             {":QTDE", item.Qtde},
-             {":PRECO", item.Preco},
-             {":ORIGINAL", item.PrecoOriginal}});
+  TComandosErp c(pConexao);
+  for (const TEPedidoItem& item : p.Itens) {
+    // A listing knows no line id and marks its lines active with no remark.
+    TItemEstagiado linha;
+    linha.IdPedido = static_cast<int>(p.Id);
+    linha.CodProduto = item.CodProduto;
+    linha.Sku = item.Sku;
+    linha.CodVariacao = item.CodVariacao;
+    linha.Qtde = item.Qtde;
+    linha.Preco = item.Preco;
+    linha.PrecoOriginal = item.PrecoOriginal;
+    linha.Situacao = QStringLiteral("");
+    EstagiarItem(c, linha);
+  }
   for (const QString& ordem : p.Ordens) {
     TDataSet membros;
     AddEPedidoOrders(membros, pConexao, static_cast<int>(p.Id), ordem);

@@ -19,17 +19,8 @@ class TJaImportado : public Erro {
 };
 
 void VerificarDuplicidade(TComandosErp& c, const QString& numero, int perfil) {
-  const QString existente = c.Valor(
-                                 "SELECT FIRST 1 NUM_PV FROM PEDVENDA WHERE NUMPEDCLI_PV = "
-                                 ":NUM AND ID_PERFIL_INTEGRACAO_PV = :PERFIL",
-                                 {{":NUM", numero}, {":PERFIL", perfil}})
-                                .toString()
-                                .trimmed();
-  if (existente.isEmpty()) return;
-  if (c.Valor("SELECT COUNT(*) FROM ITENSPV WHERE PEDIDO_IT = :NUM", {{":NUM", existente}})
-          .toInt() > 0)
-    throw TJaImportado(existente);
-  c.Exec("DELETE FROM PEDVENDA WHERE NUM_PV = :NUM", {{":NUM", existente}});
+  const QString existente = PedidoVendaAnterior(c, numero, perfil);
+  if (!existente.isEmpty()) throw TJaImportado(existente);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "common/error.h"
 #include "erp/auditoria.h"
+#include "erp/dados_epedido.h"
 #include "erp/item_estoque.h"
+#include "erp/itens_estagiados.h"
 #include "erp/staging.h"
 #include "erp/transacao.h"
 #include "integration/gateway/envelope.h"
@@ -132,23 +134,18 @@ bool TLoteGateway::SkuValido(TComandosErp& c, TPedidoLote& p, const QString& num
 void TLoteGateway::EstagiarItem(TComandosErp& c, int idPE, TItemPedidoVenda& item,
                                 const QString& codProduto, const QString& itemId, double preco,
                                 double original, bool valido) {
-  item.IdItem = c.Valor("select gen_id(ID_E_PEDIDOS_ITENS, 1) from rdb$database").toInt();
-  c.Exec(
-      "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, SKU_PI, "
-      "COD_VARIACAO_PI, ITEM_ID_PI, SITUACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI, "
-      "STATUS_PI) VALUES (:IDPI, :ID, :COD, :SKU, :VAR, :ITEM, :SITUACAO, :QTDE, :PRECO, "
-      ":ORIGINAL, :STATUS)",
-      {{":IDPI", item.IdItem},
-       {":ID", idPE},
-       {":COD", codProduto},
-       {":SKU", item.Sku},
-       {":VAR", item.CodVariacao},
-       {":ITEM", itemId},
-       {":SITUACAO", valido ? QString() : QStringLiteral("SKU INVALIDO")},
-       {":QTDE", item.Qtde},
-       {":PRECO", preco},
-       {":ORIGINAL", original},
-       {":STATUS", valido ? QStringLiteral("A") : QStringLiteral("I")}});
+  TItemEstagiado linha;
+  linha.IdPedido = idPE;
+  linha.CodProduto = codProduto;
+  linha.Sku = item.Sku;
+  linha.CodVariacao = item.CodVariacao;
+  linha.ItemId = itemId;
+  linha.Situacao = valido ? QString() : QStringLiteral("SKU INVALIDO");
+  linha.Qtde = item.Qtde;
+  linha.Preco = preco;
+  linha.PrecoOriginal = original;
+  linha.Status = valido ? QStringLiteral("A") : QStringLiteral("I");
+  item.IdItem = norvik::EstagiarItem(c, linha);
 }
 
 void TLoteGateway::AtualizarStatus(TComandosErp& c, TPedidoLote& p, const QString& numero,
@@ -171,11 +168,9 @@ void TLoteGateway::Cancelado(TTransacao& tx, TComandosErp& c, TPedidoLote& p, co
                              const QString& status, const ordered_json& d, const QString& motivo) {
   e_.AddLogThread("Pedido cancelado.");
   if (!p.NumPedVenda.isEmpty()) {
-    c.Exec("UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = :M WHERE ID_PE = :ID",
-           {{":M", motivo}, {":ID", p.IdPE}});
+    GravarMotivoCancelamento(c, p.IdPE, motivo);
   } else {
-    c.Exec("UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :C WHERE ID_PE = :ID",
-           {{":C", QString::fromStdString(d.dump())}, {":ID", p.IdPE}});
+    GravarConteudoOrig(c, p.IdPE, QString::fromStdString(d.dump()));
     MarcarCancelado(c, p, numero, motivo);
   }
   tx.Commit();
@@ -186,8 +181,7 @@ void TLoteGateway::Cancelado(TTransacao& tx, TComandosErp& c, TPedidoLote& p, co
 
 void TLoteGateway::MarcarCancelado(TComandosErp& c, TPedidoLote& p, const QString& numero,
                                    const QString& motivo) {
-  c.Exec("UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = :M WHERE ID_PE = :ID",
-         {{":M", motivo}, {":ID", p.IdPE}});
+  GravarMotivoCancelamento(c, p.IdPE, motivo);
   GravarResultadoPedido(c, p.IdPE, kCanceladoGravado, 0);
   Auditar(c, Auditoria(numero), "E_PEDIDOS", kCancelado, QString(), "NUM_PEDVENDA_PE");
   p.NumPedVenda = kCanceladoGravado;

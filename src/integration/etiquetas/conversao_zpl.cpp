@@ -7,6 +7,7 @@
 #include "common/base64.h"
 #include "common/error.h"
 #include "common/sql.h"
+#include "erp/dados_epedido.h"
 #include "erp/transacao.h"
 #include "integration/etiquetas/arquivos_etiqueta.h"
 #include "integration/integracao.h"
@@ -65,11 +66,8 @@ bool TIntegracao::ConverterEtiquetaZPL(int pIDPedido, const QString& pPedido,
     if (conteudo.isEmpty()) throw Erro("Conversor de etiquetas gerou " + zpl.fileName() + " vazio");
 
     TTransacao transacao(FConnection);
-    ExecSql(FConnection,
-            "UPDATE E_PEDIDOS SET ETIQ_CONTEUDO_PE = :C, ETIQ_TIPO_PE = :T WHERE ID_PE = :ID",
-            {{":C", conteudo},
-             {":T", itens.RecordCount() > 5 ? QStringLiteral("ZPL") : QStringLiteral("ZPLI")},
-             {":ID", pIDPedido}});
+    GravarEtiquetaZpl(FConnection, pIDPedido, conteudo,
+                      itens.RecordCount() > 5 ? QStringLiteral("ZPL") : QStringLiteral("ZPLI"));
     transacao.Commit();
     return true;
   } catch (const std::exception& e) {

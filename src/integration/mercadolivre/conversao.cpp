@@ -9,6 +9,7 @@
 #include "common/json_path.h"
 #include "common/text.h"
 #include "erp/clientes.h"
+#include "erp/itens_estagiados.h"
 #include "integration/conversao_pedido.h"
 #include "integration/mercadolivre/mercado_livre.h"
 
@@ -147,20 +148,15 @@ void TMercadoLivre::GravarPedido(TDataSet& pQuery, int pLinha) {
     cab.VrDescto = pQuery.Value(pLinha, "VALOR_DESCTO_PE").toDouble();
     cab.VrFrete = pQuery.Value(pLinha, "VR_CUSTO_ENTREGA_PE").toDouble();
     cab.Digitado = QStringLiteral("ML");
-    TDataSet staged;
-    staged.Open(e_.FConnection,
-                "SELECT ID_PI, SKU_PI, COD_VARIACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI "
-                "FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID ORDER BY ID_PI",
-                {{":ID", idPE}});
-    for (int i = 0; i < staged.RecordCount(); ++i) {
+    for (const TItemLido& lido : ItensEstagiados(e_.FConnection, idPE)) {
       TItemPedidoVenda item;
-      item.IdItem = staged.Value(i, "ID_PI").toInt();
-      item.Sku = staged.Value(i, "SKU_PI").toString().trimmed();
-      item.CodVariacao = staged.Value(i, "COD_VARIACAO_PI").toString().trimmed();
-      item.Qtde = staged.Value(i, "QTDE_PI").toDouble();
-      item.PrecoBruto = staged.Value(i, "PRECO_ORIGINAL_PI").toDouble();
+      item.IdItem = lido.Id;
+      item.Sku = lido.Sku;
+      item.CodVariacao = lido.CodVariacao;
+      item.Qtde = lido.Qtde;
+      item.PrecoBruto = lido.PrecoOriginal;
       // The staged prices are unit prices; each line carries its own share.
-      item.Preco = item.PrecoLiquido = staged.Value(i, "PRECO_PI").toDouble();
+      item.Preco = item.PrecoLiquido = lido.Preco;
       itens.push_back(item);
     }
     if (itens.empty()) throw Erro("O pedido " + numero + " não tem itens.");

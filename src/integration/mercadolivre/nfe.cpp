@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "config/http_client.h"
 #include "erp/cancelamento_pedido.h"
+#include "erp/dados_epedido.h"
 #include "integration/gateway_settings.h"
 #include "integration/mercadolivre/mercado_livre.h"
 #include "platform/app_dir.h"
@@ -82,10 +83,7 @@ bool TMercadoLivre::ConsultaDadosNFe(const QString& IdPack, const QString& IdShi
   }
   // A key that is not 44 digits is no authorised invoice.
   if (chave.isEmpty()) return false;
-  ExecSql(e_.FConnection,
-          "UPDATE E_PEDIDOS E SET E.NF_ENVIADA_PE = 'S', E.CHAVE_NFE_PE = :CHAVE WHERE "
-          "E.NUM_PEDIDO_PE = :PACK AND E.ID_PERFIL_INTEGRACAO_PE = :PERFIL",
-          {{":CHAVE", chave}, {":PACK", IdPack}, {":PERFIL", e_.PerfilIntegracao()}});
+  GravarNFeEnviada(e_.FConnection, e_.PerfilIntegracao(), IdPack, chave);
   for (QSqlRecord& registro : pQuery.Rows())
     if (registro.value("NUM_PEDIDO_PE").toString().trimmed() == IdPack) {
       registro.setValue("NF_ENVIADA_PE", QStringLiteral("S"));

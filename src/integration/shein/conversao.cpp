@@ -8,6 +8,9 @@
 #include "common/error.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "erp/dados_epedido.h"
+#include "erp/info_pagamento.h"
+#include "erp/itens_estagiados.h"
 #include "erp/transacao.h"
 #include "integration/gateway/corpo.h"
 #include "integration/lote_gateway.h"
@@ -68,18 +71,15 @@ void TLoteShein::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json&
   const QString conteudo = StripJsonEscapes(QString::fromStdString(d.dump()));
   const QDateTime emissao = ParseIsoToLocal(JsonStr(d, "orderTime"));
   const double total = ParseDotDecimal(JsonStr(d, "productTotalPrice"));
-  c.Exec(
-      "UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :CONTEUDO, DATA_EMISSAO_PE = :EMISSAO, "
-      "VALOR_TOTAL_PEDIDO_PE = :TOTAL, VALOR_RECEBER_PEDIDO_PE = :TOTAL, "
-      "VR_CUSTO_ENTREGA_PE = 0, ENVIAR_ATE_PE = :ENVIAR, STATUS_ECOMMERCE_PE = :STATUS "
-      "WHERE ID_PE = :ID",
-      {{":CONTEUDO", conteudo},
-       {":EMISSAO", emissao},
-       {":TOTAL", total},
-       {":ENVIAR", emissao.addDays(3)},
-       {":STATUS", JsonStr(d, "orderStatus")},
-       {":ID", p.IdPE}});
-  c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", p.IdPE}});
+  TDetalheEPedido detalhe;
+  detalhe.Id = p.IdPE;
+  detalhe.Conteudo = conteudo;
+  detalhe.Emissao = emissao;
+  detalhe.Total = total;
+  detalhe.EnviarAte = emissao.addDays(3);
+  detalhe.Status = JsonStr(d, "orderStatus");
+  GravarDetalheShein(c, detalhe);
+  RestagiarItens(c, p.IdPE);
   p.Itens.clear();
   for (const ordered_json& i : JsonArray(d, "orderGoodsInfoList")) {
     TItemPedidoVenda item;
@@ -93,20 +93,12 @@ void TLoteShein::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json&
                  item.Preco, valido);
     p.Itens.push_back(item);
   }
-  c.Exec("DELETE FROM E_PEDIDOS_INFO_PAGAMENTO WHERE ID_E_PEDIDOS_IP = :ID", {{":ID", p.IdPE}});
   // The gateway hands the payment out as the object "paymentInfo".
-  if (const ordered_json* pg = JsonFind(d, "paymentInfo"); pg && pg->is_object()) {
-    c.Exec(
-        "INSERT INTO E_PEDIDOS_INFO_PAGAMENTO (ID_IP, ID_E_PEDIDOS_IP, METODO_PAGAMENTO_IP, "
-        "DOCUMENTO_PROCESSADOR_IP, BANDEIRA_CARTAO_IP, ID_TRANSACAO_IP) VALUES "
-        "(gen_id(GEN_E_PEDIDOS_INFO_PAGAMENTO_ID, 1), :ID, :METODO, :DOC, :BANDEIRA, "
-        ":TRANSACAO)",
-        {{":ID", p.IdPE},
-         {":METODO", JsonStrOr(*pg, "payMethod")},
-         {":DOC", JsonStrOr(*pg, "cnpj")},
-         {":BANDEIRA", JsonStrOr(*pg, "cardType")},
-         {":TRANSACAO", JsonStrOr(*pg, "channelPayNo")}});
-  }
+  std::vector<TInfoPagamento> pagamentos;
+  if (const ordered_json* pg = JsonFind(d, "paymentInfo"); pg && pg->is_object())
+    pagamentos.push_back({JsonStrOr(*pg, "payMethod"), JsonStrOr(*pg, "cnpj"),
+                          JsonStrOr(*pg, "cardType"), JsonStrOr(*pg, "channelPayNo")});
+  GravarInfoPagamento(c, p.IdPE, pagamentos);
   p.ConteudoOrig = conteudo;
 }
 
@@ -163,8 +155,7 @@ void TLoteShein::Converter(const QString& numero, TPedidoLote& p, QStringList& v
       [&](TComandosErp& c) {
         const TDadosCliente dados = ClienteShein(c, *receptor);
         const int cliente = RegistrarCliente(c, DocumentoCliente(dados.CpfCnpj), dados);
-        c.Exec("UPDATE E_PEDIDOS SET CNPJ_CPF_CLI_PE = :DOC, NOME_CLI_PE = :NOME WHERE ID_PE = :ID",
-               {{":DOC", DigitsOnly(dados.CpfCnpj)}, {":NOME", dados.Nome}, {":ID", p.IdPE}});
+        GravarClienteEPedido(c, p.IdPE, DigitsOnly(dados.CpfCnpj), dados.Nome);
         return cliente;
       },
       vendidas);

@@ -4,6 +4,7 @@
 // Shein cancellations leave the sales order alone.
 #include "common/sql.h"
 #include "erp/cancelamento_pedido.h"
+#include "erp/itens_estagiados.h"
 #include "integration/gateway/corpo.h"
 #include "integration/shein/shein.h"
 
@@ -37,15 +38,9 @@ void TShein::ConsultarStatus(TDataSet& pQuery) {
             GravarColunasEPedido(e_.FConnection, pQuery, linha, colunas);
             if (!JsonHas(pedido, "orderGoodsInfoList")) return;
             for (const ordered_json& item : JsonArray(pedido, "orderGoodsInfoList"))
-              ExecSql(e_.FConnection,
-                      "UPDATE E_PEDIDOS_ITENS I SET I.ITEM_ID_PI = :GOODS WHERE I.ID_PEDIDOS_PI "
-                      "= :ID AND I.SKU_PI = :SKU AND I.COD_VARIACAO_PI = :VAR AND I.ITEM_ID_PI = "
-                      ":SPU",
-                      {{":GOODS", JsonStr(item, "goodsId")},
-                       {":ID", pQuery.Value(linha, "ID_PE")},
-                       {":SKU", JsonStr(item, "sellerSku")},
-                       {":VAR", JsonStr(item, "skuCode")},
-                       {":SPU", JsonStr(item, "spuName")}});
+              AtualizarItemIdEstagiado(e_.FConnection, pQuery.Value(linha, "ID_PE").toInt(),
+                                       JsonStr(item, "goodsId"), JsonStr(item, "sellerSku"),
+                                       JsonStr(item, "skuCode"), JsonStr(item, "spuName"));
           });
       });
 }

@@ -7,6 +7,9 @@
 #include "common/numbers.h"
 #include "common/text.h"
 #include "erp/clientes.h"
+#include "erp/dados_epedido.h"
+#include "erp/info_pagamento.h"
+#include "erp/itens_estagiados.h"
 #include "erp/pedido_venda.h"
 #include "erp/transacao.h"
 #include "integration/conversao_pedido.h"
@@ -120,22 +123,18 @@ void TLoteShopee::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json
   const QVariant enviarAte = JsonHas(d, "ship_by_date")
                                  ? QVariant(UnixUtc(JsonInt(d, "ship_by_date")))
                                  : QVariant(QMetaType::fromType<QDateTime>());
-  c.Exec(
-      "UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :CONTEUDO, DATA_EMISSAO_PE = :EMISSAO, "
-      "CNPJ_CPF_CLI_PE = :DOC, NOME_CLI_PE = COALESCE(NULLIF(NOME_CLI_PE, ''), :NOME), "
-      "VALOR_TOTAL_PEDIDO_PE = :TOTAL, VALOR_RECEBER_PEDIDO_PE = :TOTAL, "
-      "VR_CUSTO_ENTREGA_PE = :FRETE, ENVIAR_ATE_PE = COALESCE(:ENVIAR, ENVIAR_ATE_PE), "
-      "STATUS_ECOMMERCE_PE = :STATUS WHERE ID_PE = :ID",
-      {{":CONTEUDO", conteudo},
-       {":EMISSAO", UnixUtc(JsonInt(d, "create_time"))},
-       {":DOC", documento},
-       {":NOME", nome},
-       {":TOTAL", total},
-       {":FRETE", ParseDotDecimal(JsonStr(d, "estimated_shipping_fee"))},
-       {":ENVIAR", enviarAte},
-       {":STATUS", status},
-       {":ID", p.IdPE}});
-  c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", p.IdPE}});
+  TDetalheEPedido detalhe;
+  detalhe.Id = p.IdPE;
+  detalhe.Conteudo = conteudo;
+  detalhe.Emissao = UnixUtc(JsonInt(d, "create_time"));
+  detalhe.Documento = documento;
+  detalhe.Nome = nome;
+  detalhe.Total = total;
+  detalhe.Frete = ParseDotDecimal(JsonStr(d, "estimated_shipping_fee"));
+  detalhe.EnviarAte = enviarAte;
+  detalhe.Status = status;
+  GravarDetalheShopee(c, detalhe);
+  RestagiarItens(c, p.IdPE);
   for (const ordered_json& i : JsonArray(d, "item_list")) {
     TItemPedidoVenda item;
     item.CodVariacao = JsonStr(i, "model_id");
@@ -143,23 +142,16 @@ void TLoteShopee::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json
     if (SkuValido(c, p, JsonStr(d, "order_sn"), item)) continue;
     EstagiarItem(c, p.IdPE, item, JsonStr(i, "item_sku"), JsonStr(i, "item_id"), 0, 0, false);
   }
-  c.Exec("DELETE FROM E_PEDIDOS_INFO_PAGAMENTO WHERE ID_E_PEDIDOS_IP = :ID", {{":ID", p.IdPE}});
-  if (const ordered_json* pagamentos = JsonFind(d, "payment_info");
-      pagamentos && pagamentos->is_array()) {
-    for (const ordered_json& pg : *pagamentos) {
+  std::vector<TInfoPagamento> pagamentos;
+  if (const ordered_json* lista = JsonFind(d, "payment_info"); lista && lista->is_array()) {
+    for (const ordered_json& pg : *lista) {
       const QString metodo = JsonStrOr(pg, "payment_method");
-      c.Exec(
-          "INSERT INTO E_PEDIDOS_INFO_PAGAMENTO (ID_IP, ID_E_PEDIDOS_IP, "
-          "METODO_PAGAMENTO_IP, DOCUMENTO_PROCESSADOR_IP, BANDEIRA_CARTAO_IP, "
-          "ID_TRANSACAO_IP) VALUES (gen_id(GEN_E_PEDIDOS_INFO_PAGAMENTO_ID, 1), :ID, "
-          ":METODO, :DOC, :BANDEIRA, :TRANSACAO)",
-          {{":ID", p.IdPE},
-           {":METODO", metodo.isEmpty() ? JsonStr(d, "payment_method") : metodo},
-           {":DOC", JsonStrOr(pg, "payment_processor_register")},
-           {":BANDEIRA", JsonStrOr(pg, "card_brand")},
-           {":TRANSACAO", JsonStrOr(pg, "transaction_id")}});
+      pagamentos.push_back({metodo.isEmpty() ? JsonStr(d, "payment_method") : metodo,
+                            JsonStrOr(pg, "payment_processor_register"),
+                            JsonStrOr(pg, "card_brand"), JsonStrOr(pg, "transaction_id")});
     }
   }
+  GravarInfoPagamento(c, p.IdPE, pagamentos);
   p.Documento = documento;
   p.ConteudoOrig = conteudo;
 }
@@ -198,17 +190,9 @@ std::optional<TCabecalhoPedidoVenda> TLoteShopee::Pagamento(const QString& numer
     TComandosErp c(e_.FConnection);
     const QString conteudo =
         "Order: " + p.ConteudoOrig + " Escrow: " + QString::fromStdString(renda.dump());
-    c.Exec(
-        "UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :C, VALOR_TOTAL_PEDIDO_PE = :TOTAL, "
-        "VALOR_RECEBER_PEDIDO_PE = :RECEBER, VALOR_DESCTO_PE = :DESCTO, "
-        "VR_CUSTO_ENTREGA_PE = :FRETE WHERE ID_PE = :ID",
-        {{":C", conteudo},
-         {":TOTAL", total},
-         {":RECEBER", receber},
-         {":DESCTO", valor("voucher_from_seller")},
-         {":FRETE", valor("buyer_paid_shipping_fee")},
-         {":ID", p.IdPE}});
-    c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", p.IdPE}});
+    GravarValoresEPedido(c, {p.IdPE, conteudo, total, receber, valor("voucher_from_seller"),
+                             valor("buyer_paid_shipping_fee")});
+    RestagiarItens(c, p.IdPE);
     double descontoItens = 0;
     std::vector<TItemPedidoVenda>& itens = p.Itens;
     itens.clear();
@@ -286,10 +270,7 @@ void TLoteShopee::Converter(const QString& numero, TPedidoLote& p, QStringList& 
     if (p.Mensagem.contains(kNaoEncontrado) && p.NumPedVenda.isEmpty()) {
       TTransacao tx(e_.FConnection);
       TComandosErp c(e_.FConnection);
-      c.Exec(
-          "UPDATE E_PEDIDOS SET MOTIVO_CANCELAMENTO_PE = 'The order info not found.' "
-          "WHERE ID_PE = :ID",
-          {{":ID", p.IdPE}});
+      GravarPedidoNaoEncontrado(c, p.IdPE);
       GravarResultadoPedido(c, p.IdPE, kCanceladoGravado, 0);
       tx.Commit();
     }

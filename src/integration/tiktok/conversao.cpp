@@ -7,6 +7,9 @@
 #include "common/error.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "erp/dados_epedido.h"
+#include "erp/info_pagamento.h"
+#include "erp/itens_estagiados.h"
 #include "erp/transacao.h"
 #include "integration/gateway/corpo.h"
 #include "integration/lote_gateway.h"
@@ -82,26 +85,21 @@ void TLoteTiktok::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json
   const QString conteudo = StripJsonEscapes(QString::fromStdString(d.dump()));
   const QString documento = DocumentoTiktok(d);
   const double total = ParseDotDecimal(JsonStr(d, "payment.total_amount"));
-  c.Exec(
-      "UPDATE E_PEDIDOS SET CONTEUDO_ORIG_PE = :CONTEUDO, DATA_EMISSAO_PE = :EMISSAO, "
-      "CNPJ_CPF_CLI_PE = :DOC, NOME_CLI_PE = COALESCE(NULLIF(NOME_CLI_PE, ''), :NOME), "
-      "VALOR_TOTAL_PEDIDO_PE = :TOTAL, VALOR_RECEBER_PEDIDO_PE = :TOTAL, "
-      "ENVIAR_ATE_PE = COALESCE(:ENVIAR, ENVIAR_ATE_PE), STATUS_ECOMMERCE_PE = :STATUS, "
-      "VALOR_DESCTO_PE = :DESCTO, VR_CUSTO_ENTREGA_PE = :FRETE, PLP_NUMBER_PE = :PLP, "
-      "PRIM_COD_CLASS_DEST_PE = :ENVIO WHERE ID_PE = :ID",
-      {{":CONTEUDO", conteudo},
-       {":EMISSAO", HoraTiktok(JsonInt(d, "create_time"))},
-       {":DOC", documento},
-       {":NOME", NomeTiktok(d)},
-       {":TOTAL", total},
-       {":ENVIAR", DataOuNula(d, "tts_sla_time")},
-       {":STATUS", JsonStr(d, "status")},
-       {":DESCTO", ParseDotDecimal(JsonStr(d, "payment.seller_discount"))},
-       {":FRETE", ParseDotDecimal(JsonStr(d, "payment.shipping_fee"))},
-       {":PLP", JsonStr(d, "packages[0].id")},
-       {":ENVIO", JsonStr(d, "shipping_type")},
-       {":ID", p.IdPE}});
-  c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", p.IdPE}});
+  TDetalheEPedido detalhe;
+  detalhe.Id = p.IdPE;
+  detalhe.Conteudo = conteudo;
+  detalhe.Emissao = HoraTiktok(JsonInt(d, "create_time"));
+  detalhe.Documento = documento;
+  detalhe.Nome = NomeTiktok(d);
+  detalhe.Total = total;
+  detalhe.EnviarAte = DataOuNula(d, "tts_sla_time");
+  detalhe.Status = JsonStr(d, "status");
+  detalhe.Descto = ParseDotDecimal(JsonStr(d, "payment.seller_discount"));
+  detalhe.Frete = ParseDotDecimal(JsonStr(d, "payment.shipping_fee"));
+  detalhe.Plp = JsonStr(d, "packages[0].id");
+  detalhe.Envio = JsonStr(d, "shipping_type");
+  GravarDetalheTiktok(c, detalhe);
+  RestagiarItens(c, p.IdPE);
   p.Itens.clear();
   for (const ordered_json& i : JsonArray(d, "line_items")) {
     TItemPedidoVenda item;
@@ -115,16 +113,10 @@ void TLoteTiktok::Enriquecer(TComandosErp& c, TPedidoLote& p, const ordered_json
                  item.Preco, valido);
     p.Itens.push_back(item);
   }
-  c.Exec("DELETE FROM E_PEDIDOS_INFO_PAGAMENTO WHERE ID_E_PEDIDOS_IP = :ID", {{":ID", p.IdPE}});
-  c.Exec(
-      "INSERT INTO E_PEDIDOS_INFO_PAGAMENTO (ID_IP, ID_E_PEDIDOS_IP, METODO_PAGAMENTO_IP, "
-      "DOCUMENTO_PROCESSADOR_IP, BANDEIRA_CARTAO_IP, ID_TRANSACAO_IP) VALUES "
-      "(gen_id(GEN_E_PEDIDOS_INFO_PAGAMENTO_ID, 1), :ID, :METODO, :DOC, :BANDEIRA, :TRANSACAO)",
-      {{":ID", p.IdPE},
-       {":METODO", JsonStr(d, "payment_method_name")},
-       {":DOC", JsonStrOr(d, "channel_entity_national_registry_id")},
-       {":BANDEIRA", JsonStrOr(d, "payment_method_code")},
-       {":TRANSACAO", JsonStrOr(d, "payment_auth_code")}});
+  GravarInfoPagamento(
+      c, p.IdPE,
+      {{JsonStr(d, "payment_method_name"), JsonStrOr(d, "channel_entity_national_registry_id"),
+        JsonStrOr(d, "payment_method_code"), JsonStrOr(d, "payment_auth_code")}});
   p.Documento = documento;
   p.ConteudoOrig = conteudo;
 }
