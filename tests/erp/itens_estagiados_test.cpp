@@ -3,7 +3,7 @@
 // lines read back in the order they were staged.
 #include <gtest/gtest.h>
 
-#include "banco_demo.h"
+#include "support/banco_demo.h"
 #include "erp/itens_estagiados.h"
 #include "erp/staging.h"
 #include "erp/transacao.h"
@@ -55,8 +55,8 @@ TEST_F(LinhasEstagiadas, ListingAndGatewayLinesKeepTheirColumnsAndIds) {
   // A listing line has no line id and an empty (not NULL) remark.
   EXPECT_EQ(linhas[0].section('|', 1), "P1|SKU-1|V1|null|2|10.5|12|A|");
   EXPECT_EQ(linhas[1].section('|', 1), "P2|null|null|null|1|3|3|A|");
-  // A gateway line keeps its line id; a valid one has a NULL remark.
-  EXPECT_EQ(linhas[2], QString::number(ids[0]) + "|P3|SKU-3|V3|item-3|1|7|8|A|null");
+  // A gateway line keeps its line id; a valid one has an empty remark, as a listing line.
+  EXPECT_EQ(linhas[2], QString::number(ids[0]) + "|P3|SKU-3|V3|item-3|1|7|8|A|");
   EXPECT_EQ(linhas[3], QString::number(ids[1]) + "|P3|NAO-EXISTE|V3|item-3|1|7|8|I|SKU INVALIDO");
   // Every line takes the next value of the one generator.
   const int primeiro = linhas[0].section('|', 0, 0).toInt();
