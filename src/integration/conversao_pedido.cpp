@@ -1,5 +1,7 @@
 #include "integration/conversao_pedido.h"
 
+#include "erp/marcadores.h"
+
 #include "common/error.h"
 #include "erp/transacao.h"
 #include "integration/integracao.h"
@@ -7,8 +9,6 @@
 namespace norvik {
 
 namespace {
-
-const QString kSkuInvalido = QStringLiteral("SKUINV");
 
 // A sales order of an earlier conversion of the same marketplace order
 // holds it; one left without lines is removed and the conversion goes on.

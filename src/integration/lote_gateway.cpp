@@ -5,6 +5,7 @@
 #include "erp/dados_epedido.h"
 #include "erp/item_estoque.h"
 #include "erp/itens_estagiados.h"
+#include "erp/marcadores.h"
 #include "erp/staging.h"
 #include "erp/transacao.h"
 #include "integration/gateway/envelope.h"
@@ -12,13 +13,6 @@
 #include "platform/codepage.h"
 
 namespace norvik {
-
-namespace {
-// NUM_PEDVENDA_PE holds eight characters: "CANCELADO" is stored cut.
-const QString kCancelado = QStringLiteral("CANCELADO");
-const QString kCanceladoGravado = QStringLiteral("CANCELAD");
-const QString kSkuInvalido = QStringLiteral("SKUINV");
-}  // namespace
 
 const QString TLoteGateway::kErroBusca =
     QStringLiteral("Ocorreu um erro ao buscar os dados do pedido. ");

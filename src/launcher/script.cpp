@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <nlohmann/json.hpp>
 
 #include "common/error.h"
 #include "common/json_path.h"
+#include "common/relogio.h"
 #include "update/download.h"
 #include "update/script_launcher.h"
 
@@ -31,7 +31,7 @@ int Milissegundos(const ordered_json& comando) {
 }
 
 void Esperar(int ms) {
-  if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+  if (ms > 0) RelogioPadrao().Esperar(ms);
 }
 
 void Executar(const ordered_json& comando, const TAmbienteLauncher& ambiente) {

@@ -10,6 +10,7 @@
 #include "erp/dados_epedido.h"
 #include "erp/info_pagamento.h"
 #include "erp/itens_estagiados.h"
+#include "erp/marcadores.h"
 #include "erp/pedido_venda.h"
 #include "erp/transacao.h"
 #include "integration/conversao_pedido.h"
@@ -21,8 +22,6 @@ namespace norvik {
 
 namespace {
 
-// NUM_PEDVENDA_PE holds eight characters: "CANCELADO" is stored cut.
-const QString kCanceladoGravado = QStringLiteral("CANCELAD");
 constexpr int kPedidosPorDetalhe = 50;
 
 class TLoteShopee : public TLoteGateway {
