@@ -1,5 +1,7 @@
 #include "erp/totalizacoes_sql.h"
 
+#include "common/sql.h"
+
 namespace norvik {
 
 tSQL MontarSQLTotalizacoes(const QDate& hoje) {
@@ -57,6 +59,33 @@ tSQL MontarSQLTotalizacoes(const QDate& hoje) {
       << "INNER JOIN E_INTEGRACAO I ON P.ID_INTEGRACAO_PI = I.ID_IN "
       << "WHERE P.STATUS_PI = 'A' AND I.STATUS_IN = 'A' ";
   return sql;
+}
+
+QString SQLTotaisPedidos(int perfil) {
+  QStringList sql = MontarSQLTotalizacoes().SQL;
+  if (perfil == 0) {
+    sql.prepend(
+        "SELECT COUNT(ID_PI) QTDE_PERFIS, SUM(NAO_FATURADOS) NAO_FATURADOS, SUM(IMPORTADOS_ERRO) "
+        "IMPORTADOS_ERRO , SUM(AGUARDANDO_AUTORIZ_ENVIO_NF) AGUARDANDO_AUTORIZ_ENVIO_NF , "
+        "SUM(AGUARDANDO_ENVIO_NF) AGUARDANDO_ENVIO_NF,  SUM(ETIQUETA_NAO_IMPRESSA) "
+        "ETIQUETA_NAO_IMPRESSA, SUM(AGUARDANDO_ETIQUETAS) AGUARDANDO_ETIQUETAS  FROM (");
+    sql << ")";
+  } else {
+    sql << " AND (P.ID_PI = " + QString::number(perfil) + ") ";
+  }
+  return sql.join('\n');
+}
+
+TTotaisPedidos LerLinhaTotais(const QSqlQuery& q, int perfil) {
+  TTotaisPedidos totais;
+  if (perfil == 0) totais.NumPerfis = IntOf(q, "QTDE_PERFIS");
+  totais.QtdeNaoFaturados = IntOf(q, "NAO_FATURADOS");
+  totais.QtdeAguardandoAutorizEnvioNFe = IntOf(q, "AGUARDANDO_AUTORIZ_ENVIO_NF");
+  totais.QtdeAguardandoEnvioNFe = IntOf(q, "AGUARDANDO_ENVIO_NF");
+  totais.QtdeImportadosErro = IntOf(q, "IMPORTADOS_ERRO");
+  totais.EtiqNaoImpressa = IntOf(q, "ETIQUETA_NAO_IMPRESSA");
+  totais.QtdeAguardandoEtiq = IntOf(q, "AGUARDANDO_ETIQUETAS");
+  return totais;
 }
 
 }  // namespace norvik

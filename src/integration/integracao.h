@@ -22,6 +22,7 @@
 #include "common/relogio.h"
 #include "erp/nota_fiscal.h"
 #include "erp/perfil_pedido.h"
+#include "erp/totalizacoes_sql.h"
 #include "log/operacoes.h"
 
 namespace norvik {
@@ -43,16 +44,6 @@ struct TPerfil {
   QString Descricao;
 };
 using TListaPerfis = std::vector<TPerfil>;
-
-struct TTotaisPedidos {
-  int NumPerfis = 1;
-  int QtdeNaoFaturados = 0;
-  int QtdeAguardandoAutorizEnvioNFe = 0;
-  int QtdeAguardandoEnvioNFe = 0;
-  int QtdeImportadosErro = 0;
-  int QtdeAguardandoEtiq = 0;
-  int EtiqNaoImpressa = 0;
-};
 
 // The operations the workers run; each is dispatched by integrator.
 enum class TOperacao {

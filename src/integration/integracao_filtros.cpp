@@ -123,29 +123,12 @@ TTotaisPedidos TIntegracao::TotalizarPedidos(const QSqlDatabase& pConnection, in
                                              bool pNotificar) {
   TTotaisPedidos totais;
   try {
-    QStringList sql = MontarSQLTotalizacoes().SQL;
-    if (pPerfil == 0) {
-      sql.prepend(
-          "SELECT COUNT(ID_PI) QTDE_PERFIS, SUM(NAO_FATURADOS) NAO_FATURADOS, SUM(IMPORTADOS_ERRO) "
-          "IMPORTADOS_ERRO , SUM(AGUARDANDO_AUTORIZ_ENVIO_NF) AGUARDANDO_AUTORIZ_ENVIO_NF , "
-          "SUM(AGUARDANDO_ENVIO_NF) AGUARDANDO_ENVIO_NF,  SUM(ETIQUETA_NAO_IMPRESSA) "
-          "ETIQUETA_NAO_IMPRESSA, SUM(AGUARDANDO_ETIQUETAS) AGUARDANDO_ETIQUETAS  FROM (");
-      sql << ")";
-    } else {
-      sql << " AND (P.ID_PI = " + QString::number(pPerfil) + ") ";
-    }
-    const QString texto = sql.join('\n');
+    const QString texto = SQLTotaisPedidos(pPerfil);
     PostToMain([texto] { GravarCopiaSQL(texto); });
 
     QSqlQuery q = ExecSql(pConnection, texto);
     if (!q.next()) return totais;
-    if (pPerfil == 0) totais.NumPerfis = IntOf(q, "QTDE_PERFIS");
-    totais.QtdeNaoFaturados = IntOf(q, "NAO_FATURADOS");
-    totais.QtdeAguardandoAutorizEnvioNFe = IntOf(q, "AGUARDANDO_AUTORIZ_ENVIO_NF");
-    totais.QtdeAguardandoEnvioNFe = IntOf(q, "AGUARDANDO_ENVIO_NF");
-    totais.QtdeImportadosErro = IntOf(q, "IMPORTADOS_ERRO");
-    totais.EtiqNaoImpressa = IntOf(q, "ETIQUETA_NAO_IMPRESSA");
-    totais.QtdeAguardandoEtiq = IntOf(q, "AGUARDANDO_ETIQUETAS");
+    totais = LerLinhaTotais(q, pPerfil);
     if (pNotificar && (totais.QtdeNaoFaturados > 0 || totais.QtdeImportadosErro > 0 ||
                        totais.EtiqNaoImpressa > 0)) {
       const QVariant descricao = q.value("DESCRICAO_PI");
