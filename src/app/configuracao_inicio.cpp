@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "config/deploy_settings.h"
 #include "config/http_client.h"
+#include "config/limite_bloqueio.h"
 #include "integration/gateway_settings.h"
 #include "log/log_store.h"
 
@@ -55,6 +56,7 @@ QStringList ProblemasConfiguracao() {
                                   "certificados: %1 ([TLS] CA_BUNDLE em %2).")
                        .arg(ca, kArquivo);
   }
+  if (const QString bloqueio = ProblemaLimiteBloqueio(); !bloqueio.isEmpty()) problemas << bloqueio;
   if (!Retencao().second)
     problemas << QStringLiteral("Valor inválido em [LOG] RETENCAO_DIAS de %1: '%2' (dias, número "
                                 "inteiro de 1 a 36500); vale o padrão de %3 dias.")

@@ -5,6 +5,7 @@
 
 #include "common/error.h"
 #include "common/text.h"
+#include "common/vigia_comandos.h"
 
 namespace norvik {
 
@@ -16,6 +17,14 @@ QString SqlErrorText(const QSqlError& error) {
 }
 
 namespace {
+// Firebird's texts for a row another transaction holds or changed meanwhile.
+bool ConflitoDeBloqueio(const QString& texto) {
+  return texto.contains(QLatin1String("lock conflict"), Qt::CaseInsensitive) ||
+         texto.contains(QLatin1String("deadlock"), Qt::CaseInsensitive) ||
+         texto.contains(QLatin1String("update conflicts with concurrent update"),
+                        Qt::CaseInsensitive);
+}
+
 QSqlQuery Executar(const QSqlDatabase& db, const QString& sql,
                    std::span<const std::pair<QString, QVariant>> binds) {
   if (!db.isOpen()) throw Erro(QStringLiteral("Conexão fechada: ") + db.connectionName());
@@ -45,7 +54,20 @@ void ExecPrepared(QSqlQuery& query, std::span<const std::pair<QString, QVariant>
     else
       query.bindValue(name, value);
   }
-  if (!query.exec()) throw Erro(SqlErrorText(query.lastError()));
+  TVigiaComando vigia(query.driver());
+  const bool ok = query.exec();
+  const bool cancelado = vigia.Encerrar();
+  if (ok) return;
+  const QString texto = SqlErrorText(query.lastError());
+  if (cancelado)
+    throw ErroBloqueio(QStringLiteral("Registro em uso por outra conexão do ERP: a espera passou de ") +
+                       QString::number(vigia.Segundos()) +
+                       QStringLiteral(" s e foi cancelada; nova tentativa na próxima passada (") +
+                       texto + ")");
+  if (ConflitoDeBloqueio(texto))
+    throw ErroBloqueio(QStringLiteral("Conflito com outra conexão do ERP; nova tentativa na "
+                                      "próxima passada (") + texto + ")");
+  throw Erro(texto);
 }
 
 int IntOf(const QSqlQuery& query, const char* column) {

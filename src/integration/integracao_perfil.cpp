@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "common/sql.h"
 #include "config/erp_connections.h"
+#include "config/firebird.h"
 #include "config/erp_parameters.h"
 #include "erp/staging.h"
 #include "integration/integracao.h"
@@ -187,21 +188,41 @@ QString TIntegracao::GetTipoEtiqueta() const {
 QString TIntegracao::getParam(const QSqlDatabase& pConexao, const QString& Secao,
                               const QString& Param, const QString& Default) {
   QString result = Default;
+  QString erro;
   // A connection belongs to the thread that opened it: on the main thread the
   // lookup uses the caller's connection when it is the main thread's own, and
   // the main ERP connection otherwise.
   const bool daThreadPrincipal =
       pConexao.isValid() && pConexao.driver()->thread() == QCoreApplication::instance()->thread();
   CallOnMain([&] {
-    try {
+    const auto ler = [&] {
       const QSqlDatabase db =
           daThreadPrincipal ? pConexao : QSqlDatabase::database(ErpConnections::kConZPX, false);
       result = getParameter(db, Secao, Param, Default);
+    };
+    try {
+      ler();
+      return;
     } catch (const std::exception& e) {
-      AddLogThread("Get Param: " + MessageOf(e));
-      result = Default;
+      erro = MessageOf(e);
+    }
+    if (daThreadPrincipal) return;
+    // The main connection outlives the workers' own: after a server restart
+    // it is broken until opened again.
+    try {
+      ReabrirFirebird(ErpConnections::kConZPX);
+      ler();
+      erro.clear();
+    } catch (const std::exception& e) {
+      erro += "; ao reabrir a conexão principal: " + MessageOf(e);
     }
   });
+  // A parameter that can't be read is never taken as its default: the work
+  // that needed it fails and says why.
+  if (!erro.isEmpty()) {
+    AddLogThread("Get Param: " + erro);
+    throw Erro("Não foi possível ler o parâmetro " + Secao + "/" + Param + " do ERP: " + erro);
+  }
   return result;
 }
 

@@ -10,6 +10,8 @@
 #include "config/deploy_settings.h"
 #include "config/dev_database.h"
 #include "config/erp_connections.h"
+#include "common/sql.h"
+#include "common/vigia_comandos.h"
 #include "config/firebird.h"
 #include "support/erp_database.h"
 #include "support/temp_app_dir.h"
@@ -86,4 +88,46 @@ TEST_F(RemoteServer, OtherProgramsAttachmentsAreNotMonitors) {
   ErpConnections conexoes(QStringLiteral("NorvikMonitor"));
   EXPECT_TRUE(conexoes.ConectarZPX().isOpen());
   EXPECT_TRUE(ui.Boxes().isEmpty());
+}
+
+// An ERP user who changed a row and left the screen open holds its lock for
+// as long as the transaction stays open: the monitor's statement on that row
+// gives up after [BD] LIMITE_BLOQUEIO seconds instead of waiting for ever,
+// and a row changed after the monitor's transaction began is a conflict, not
+// a failure of the order.
+TEST_F(RemoteServer, AStatementWaitingOnAnotherConnectionsLockGivesUpAtTheLimit) {
+  settings.Set("[SENHAS]\nCHAVE1=" + test::RemoteServerPassword().toUtf8() +
+               "\n[BD]\nLIMITE_BLOQUEIO=1\n");
+  const FbConnectionSettings remoto{"", erp, test::RemoteServerHost(), test::RemoteServerPort(),
+                                    "SYSDBA", test::RemoteServerPassword()};
+  QSqlDatabase usuario = OpenFirebird("usuario-erp", remoto);
+  QSqlDatabase monitor = OpenFirebird("outro-monitor", remoto);
+  const QString alterar = "UPDATE PARAM SET VALOR_PA = :V WHERE GRUPO_PA = 'T' AND PARAM_PA = 'P'";
+  ExecSql(usuario, "INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES ('T', 'P', '0')");
+
+  ASSERT_TRUE(usuario.transaction());
+  ExecSql(usuario, alterar, {{":V", "usuario"}});
+  ASSERT_TRUE(monitor.transaction());
+  try {
+    ExecSql(monitor, alterar, {{":V", "monitor"}});
+    FAIL() << "the statement did not give up";
+  } catch (const ErroBloqueio& e) {
+    EXPECT_TRUE(e.message().contains("passou de 1 s")) << e.message().toStdString();
+  }
+  monitor.rollback();
+  // The connection stays usable once the user is done.
+  ASSERT_TRUE(usuario.commit());
+  ASSERT_TRUE(monitor.transaction());
+  ExecSql(monitor, alterar, {{":V", "monitor"}});
+  ASSERT_TRUE(monitor.commit());
+
+  // The user changes the row after the monitor's transaction began.
+  ASSERT_TRUE(monitor.transaction());
+  ExecSql(monitor, "SELECT VALOR_PA FROM PARAM WHERE GRUPO_PA = 'T'");
+  ExecSql(usuario, alterar, {{":V", "usuario de novo"}});
+  EXPECT_THROW(ExecSql(monitor, alterar, {{":V", "monitor"}}), ErroBloqueio);
+  monitor.rollback();
+  usuario = {};
+  monitor = {};
+  CloseConnection("usuario-erp");
 }

@@ -37,6 +37,7 @@ class ConversaoDemo : public BancoDemo {
       atendimento;  // the demo's invoiced orders on the marketplaces
   std::unique_ptr<TIntegracao> engine;
   TDataSet pedidos;
+  QByteArray ini_;  // the settings that point at the simulator
 
   // Services a test mounts before the demo's (a later one answers first).
   virtual void Montar(sim::Simulator&) {}
@@ -51,7 +52,8 @@ class ConversaoDemo : public BancoDemo {
     atendimento = sim::AddDemoMarketplaces(*simulator);
     Montar(*simulator);
     simulator->Start();
-    settings.Set(IniSimulador(*simulator, certs.ca_cert));
+    ini_ = IniSimulador(*simulator, certs.ca_cert);
+    settings.Set(ini_);
     engine = std::make_unique<TIntegracao>();
     engine->FConnection = db_;
     engine->FLogFile = dir_.file("MonitorLog/engine.log");
@@ -62,6 +64,9 @@ class ConversaoDemo : public BancoDemo {
     DrainMainThread();  // this test's entries go to its own store
     SetMainLogStore(nullptr);
   }
+
+  // The simulator's settings with more keys after them.
+  void Configurar(const QByteArray& mais) { settings.Set(ini_ + mais); }
 
   void Perfil(int id) {
     engine->SetPerfilIntegracao(id);

@@ -365,6 +365,37 @@ TEST_F(Import, ASkyHubPoisonDocumentIsKeptAndTheQueueMoves) {
   }
 }
 
+// A document the database can't take now (another connection is writing the
+// same order and holds its key past the wait limit) is the database's
+// failure, not the document's: it stays in the queue, unacknowledged, and is
+// staged in a later pass.
+TEST_F(Import, ASkyHubOrderTheDatabaseCantStageNowStaysInTheQueue) {
+  WriteSettings(true, "[BD]\nLIMITE_BLOQUEIO=1\n");
+  ReabrirFirebird(ErpConnections::kConZPX);  // the limit in force on the engine's connection
+  Profile(1, itSkyHub, now.addDays(-1));
+  QSqlDatabase outro = test::OpenEmbedded("outro-escritor", dir.file("erp.fdb"));
+  ASSERT_TRUE(outro.transaction());
+  ExecSql(outro,
+          "INSERT INTO E_PEDIDOS (ID_PE, ID_PERFIL_INTEGRACAO_PE, NUM_PEDIDO_PE) "
+          "VALUES (-1, 1, 'SKY-L')");
+  sim->On("GET", "/skyhub/queues/orders").Reply(200, "");
+  sim->On("GET", "/skyhub/queues/orders").Times(2).Reply(200, SkyHubDoc("SKY-L"));
+  sim->On("DELETE", "/skyhub/queues/orders/SKY-L").Reply(200, "");
+  engine->ImportarPedidosECommerce(pedidos);
+  EXPECT_EQ(sim->RequestsTo("/skyhub/queues/orders/SKY-L").size(), 0u);
+  const QStringList entries = Entries();
+  EXPECT_FALSE(std::any_of(entries.begin(), entries.end(),
+                           [](const QString& e) { return e.contains("confirmado na fila"); }))
+      << entries.join('\n').toStdString();
+
+  outro.rollback();
+  outro = {};
+  CloseConnection("outro-escritor");
+  engine->ImportarPedidosECommerce(pedidos);
+  EXPECT_EQ(Staged(1), QStringList{"SKY-L"});
+  EXPECT_EQ(sim->RequestsTo("/skyhub/queues/orders/SKY-L").size(), 1u);
+}
+
 // Codes go into the acknowledgement URL percent-encoded: the right order
 // leaves the queue.
 TEST_F(Import, SkyHubCodesArePercentEncodedInTheAcknowledgement) {

@@ -198,3 +198,56 @@ TEST_F(Profile, AWorkerThreadsParameterLookupRunsOnTheMainThread) {
   EXPECT_TRUE(valido);
   EXPECT_EQ(limite, 17);
 }
+
+// A server restart breaks the main connection while the workers open their
+// own again: the lookup opens it again and reads the stored value; when it
+// can't, the profile fails and says why, never taking the default.
+TEST_F(Profile, AParameterLookupAfterTheMainConnectionBrokeReopensItOrFailsThePass) {
+  InsertProfile(7, itShein);
+  SetParametroMP("LIMITE_PEDIDOS_CONSULTAS", "17");
+  QSqlQuery q = ExecSql(db, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+  ASSERT_TRUE(q.next());
+  const qint64 principal = q.value(0).toLongLong();
+  const QString path = dir.file("erp.fdb");
+
+  struct Passada {
+    bool valido = false;
+    int limite = 0;
+  };
+  const auto passada = [&](bool derrubarPrincipal) {
+    Passada r;
+    QThread* worker = QThread::create([&] {
+      {
+        TIntegracao own;
+        own.FConnection = test::OpenEmbedded("worker", path);
+        own.FLogFile = dir.file("MonitorLog/worker.log");
+        if (derrubarPrincipal)
+          ExecSql(own.FConnection, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID",
+                  {{":ID", principal}});
+        own.SetPerfilIntegracao(7);
+        r.valido = own.GetPerfilValido();
+        r.limite = own.LimitePedidosConsultas();
+      }
+      CloseConnection("worker");
+    });
+    worker->start();
+    while (!worker->wait(5)) QCoreApplication::processEvents();
+    delete worker;
+    return r;
+  };
+
+  const Passada reaberta = passada(true);
+  EXPECT_TRUE(reaberta.valido);
+  EXPECT_EQ(reaberta.limite, 17);
+
+  // The main connection can't be opened again.
+  QSqlDatabase::database(ErpConnections::kConZPX, false).setDatabaseName(dir.file("sumiu.fdb"));
+  QSqlDatabase::database(ErpConnections::kConZPX, false).close();
+  const Passada falha = passada(false);
+  EXPECT_FALSE(falha.valido);
+  test::DrainMainThread();
+  const QString log = QString::fromUtf8(dir.read("MonitorLog/worker.log"));
+  EXPECT_TRUE(log.contains("Perfil Invalido: Não foi possível ler o parâmetro PROD_ESTOQUE/"
+                           "PROD_ESTOQUE_MOV do ERP: "))
+      << log.toStdString();
+}

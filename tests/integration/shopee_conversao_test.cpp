@@ -2,6 +2,9 @@
 // database against the simulator's order and payment details over HTTPS.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include "config/firebird.h"
 #include "integration/conversao_gateway.h"
 #include "shopee_pedidos.h"
 #include "support/fuso_horario.h"
@@ -158,6 +161,35 @@ TEST_F(ShopeeConversao, OneBatchSettlesEachOrderByItsOwnState) {
     EXPECT_TRUE(entradas.contains(esperada)) << esperada.toStdString();
   EXPECT_TRUE(entradas.filter("M1|E|Ocorreu um erro ao buscar os dados do pedido. ").size() == 1)
       << entradas.join('\n').toStdString();
+}
+
+// A row of an order that another connection of the ERP holds (a screen left
+// open) holds back that order only, for [BD] LIMITE_BLOQUEIO seconds: it is
+// logged, marked with nothing and tried again in the next pass, and the
+// order behind it converts meanwhile.
+TEST_F(ShopeeConversao, AnOrderWhoseRowAnErpUserHoldsWaitsAndTheNextConverts) {
+  Configurar("[BD]\nLIMITE_BLOQUEIO=1\n");
+  ReabrirFirebird(db_.connectionName());  // the limit in force on the engine's connection
+  Estagiar(Pedido("L1"));
+  Estagiar(Pedido("L2", {Bolsa()}));
+  QSqlDatabase usuario = test::OpenEmbedded("usuario-erp", db_.databaseName());
+  ASSERT_TRUE(usuario.transaction());
+  ExecSql(usuario, "UPDATE E_PEDIDOS SET NUM_PEDIDO_PE = NUM_PEDIDO_PE WHERE NUM_PEDIDO_PE = 'L1'");
+  Passar();
+  EXPECT_EQ(Resultado("L1"), "aberto");
+  EXPECT_EQ(PedidosVenda("L1"), 0);
+  EsperarResultado("L2", "EC");
+  EXPECT_EQ(Entradas().filter(QRegularExpression("^L1\\|E\\|.*Registro em uso por outra conexão "
+                                                  "do ERP: a espera passou de 1 s")).size(),
+            1)
+      << Entradas().join('\n').toStdString();
+
+  usuario.rollback();
+  usuario = {};
+  CloseConnection("usuario-erp");
+  Passar();
+  EsperarResultado("L1", "EC");
+  EXPECT_EQ(PedidosVenda("L1"), 1);
 }
 
 TEST_F(ShopeeConversao, AnOrderTheMarketplaceDoesNotKnowIsCancelledAlone) {

@@ -4,8 +4,10 @@
 // that the orders behind it arrive.
 #include "common/datetime.h"
 #include "common/error.h"
+#include "common/vigia_comandos.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "config/firebird.h"
 #include "erp/staging.h"
 #include "integration/gateway/listagem.h"
 #include "integration/numero_pedido.h"
@@ -64,6 +66,7 @@ QString TSkyHub::ProcessarJsonPedido(TDataSet& pQuery, const QString& documento)
   if (!codigo.isEmpty() && !PedidoJaProcessado(e_.FConnection, codigo, e_.PerfilIntegracao())) {
     TEPedido pedido;
     pedido.Id = e_.getNewGen("ID_E_PEDIDOS", e_.FConnection);
+    bool legivel = true;
     try {
       pedido.Integrador = itSkyHub;
       pedido.Perfil = e_.PerfilIntegracao();
@@ -82,11 +85,25 @@ QString TSkyHub::ProcessarJsonPedido(TDataSet& pQuery, const QString& documento)
                                 ParseDotDecimal(JsonStr(item, "qty")),
                                 ParseDotDecimal(JsonStr(item, "special_price")),
                                 ParseDotDecimal(JsonStr(item, "original_price"))});
-      InserirEPedido(e_.FConnection, pedido);
-      AbrirEPedidosItens(pQuery, e_.FConnection, static_cast<int>(pedido.Id),
-                         e_.PerfilIntegracao());
     } catch (const std::exception& e) {
+      legivel = false;
       recusar(e);
+    }
+    if (legivel) {
+      bool inserido = false;
+      try {
+        InserirEPedido(e_.FConnection, pedido);
+        inserido = true;
+      } catch (const std::exception& e) {
+        // A lost connection or a row in use is the database's failure, not
+        // the document's: the order stays queued for the next pass. Only a
+        // database that answers and still refuses it marks it unstageable.
+        if (dynamic_cast<const ErroBloqueio*>(&e) || !ConexaoResponde(e_.FConnection)) throw;
+        recusar(e);
+      }
+      if (inserido)
+        AbrirEPedidosItens(pQuery, e_.FConnection, static_cast<int>(pedido.Id),
+                           e_.PerfilIntegracao());
     }
   }
   QByteArray vazio;
