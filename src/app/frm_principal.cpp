@@ -21,6 +21,7 @@
 #include "app/totais_pedidos.h"
 #include "common/error.h"
 #include "erp/staging.h"
+#include "log/estado_log.h"
 #include "log/estado_tokens.h"
 #include "log/text_log.h"
 
@@ -102,6 +103,13 @@ TfrmPrincipal::TfrmPrincipal(const QSqlDatabase& erp, LogStore& log, const QStri
   lblErroTotais->setStyleSheet(QStringLiteral("color: rgb(180, 20, 0); font-weight: bold"));
   lblErroTotais->hide();
   grade->addWidget(lblErroTotais, 1, 0, 1, 2);
+  // The monitor's own logs that can't be written (a full disk), while it lasts.
+  lblErroLog = new QLabel(this);
+  lblErroLog->setObjectName(QStringLiteral("lblErroLog"));
+  lblErroLog->setWordWrap(true);
+  lblErroLog->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblErroLog->setStyleSheet(lblErroTotais->styleSheet());
+  lblErroLog->hide();
   int linha = 2;
   for (const auto& [titulo, contador] : linhas) {
     grade->addWidget(new QLabel(QString::fromUtf8(titulo), grupo), linha, 0);
@@ -145,6 +153,7 @@ TfrmPrincipal::TfrmPrincipal(const QSqlDatabase& erp, LogStore& log, const QStri
   auto* janela = new QVBoxLayout(this);
   janela->setContentsMargins(6, 2, 6, 4);
   janela->addLayout(topo);
+  janela->addWidget(lblErroLog);
   janela->addWidget(tbTokens, 1);
 
   pfLog = new TfrmLog(erp, log, this);
@@ -250,6 +259,9 @@ void TfrmPrincipal::AtualizarTotais() {
     MostrarFalha(QStringLiteral("Não foi possível ler as totalizações: ") + motivo);
     AddLogFile(arquivoLog_, QStringLiteral("Totalizar Pedidos: ") + motivo);
   }
+  const QString logs = ProblemaLogs();
+  lblErroLog->setVisible(!logs.isEmpty());
+  lblErroLog->setText(logs);
   AtualizarTokens();
 }
 

@@ -64,6 +64,7 @@ class TfrmPrincipal : public QDialog {
   QPushButton* btLog;
   QLabel* lblVersao;
   QLabel* lblErroTotais;  // hidden while the totals are read
+  QLabel* lblErroLog;     // hidden while the monitor's logs write
   QTableWidget* tbTokens;  // per profile shown: "Perfil", "Acesso ao marketplace"
   TfrmLog* pfLog;
 

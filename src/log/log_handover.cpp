@@ -5,8 +5,8 @@
 #include <deque>
 #include <span>
 #include <vector>
-#include <iostream>
 
+#include "log/estado_log.h"
 #include "log/text_log.h"
 #include "platform/main_thread.h"
 
@@ -32,19 +32,66 @@ std::vector<LogEntry> Proximas(size_t maximo) {
   return entradas;
 }
 
-void Gravar(std::span<const LogEntry> entradas) {
-  if (!gStore || entradas.empty()) return;  // detached: the process is ending
+// Entries the store refused (a full disk), oldest first, written again
+// before anything newer; at most kRetidasMaximo, the oldest give way.
+constexpr size_t kRetidasMaximo = 10000;
+std::deque<LogEntry> gRetidas;  // main thread only
+size_t gDescartadas = 0;        // main thread only: gave way since the store last wrote
+
+bool Inserir(std::span<const LogEntry> entradas, QString& erro) {
   try {
     gStore->AddLogs(entradas);
-    return;
+    return true;
   } catch (const std::exception& e) {
     // The store's error handler wrote it to the text log.
-    std::cerr << "main thread: " << e.what() << std::endl;
+    erro = QString::fromUtf8(e.what());
+    return false;
   }
-  // The transaction was undone: one by one, so only an entry that fails
-  // itself is lost.
-  if (entradas.size() == 1) return;
-  for (const LogEntry& entry : entradas) Gravar(std::span<const LogEntry>(&entry, 1));
+}
+
+void Reter(std::vector<LogEntry>::iterator inicio, std::vector<LogEntry>::iterator fim) {
+  for (auto it = inicio; it != fim; ++it) gRetidas.push_back(std::move(*it));
+  while (gRetidas.size() > kRetidasMaximo) {
+    gRetidas.pop_front();
+    ++gDescartadas;
+  }
+}
+
+void Gravar(std::vector<LogEntry> novas) {
+  if (!gStore) return;  // detached: the process is ending
+  std::vector<LogEntry> entradas(std::make_move_iterator(gRetidas.begin()),
+                                 std::make_move_iterator(gRetidas.end()));
+  gRetidas.clear();
+  entradas.insert(entradas.end(), std::make_move_iterator(novas.begin()),
+                  std::make_move_iterator(novas.end()));
+  if (entradas.empty()) return;
+  QString erro;
+  const bool gravou = Inserir(entradas, erro);
+  if (!gravou) {
+    // The transaction was undone: one by one. An entry that fails while the
+    // one after it is written fails by itself and is dropped; when the
+    // store refuses them both (a full disk), they and what follows wait.
+    for (auto it = entradas.begin(); it != entradas.end(); ++it) {
+      if (Inserir(std::span<const LogEntry>(&*it, 1), erro)) continue;
+      QString erroSeguinte;
+      if (it + 1 != entradas.end() && Inserir(std::span<const LogEntry>(&*(it + 1), 1), erroSeguinte)) {
+        ++it;
+        continue;
+      }
+      Reter(it, entradas.end());
+      break;
+    }
+  }
+  if (gRetidas.empty()) {
+    gDescartadas = 0;
+    RegistrarEscritaLog(TLogProprio::Registro);
+    return;
+  }
+  QString detalhe = erro + ". " + QString::number(gRetidas.size()) +
+                    " entradas aguardam em memória até que possam ser gravadas";
+  if (gDescartadas > 0)
+    detalhe += "; " + QString::number(gDescartadas) + " mais antigas foram descartadas";
+  RegistrarFalhaLog(TLogProprio::Registro, detalhe + ".");
 }
 
 // Writes one slice; queues the next slice behind whatever was posted
@@ -92,12 +139,16 @@ void PostLogLine(const QString& file, const QString& text) {
 void WritePendingLogEntries() {
   for (std::vector<LogEntry> lote = Proximas(kEntradasPorFatia); !lote.empty();
        lote = Proximas(kEntradasPorFatia))
-    Gravar(lote);
+    Gravar(std::move(lote));
 }
 
 size_t PendingLogEntries() {
   QMutexLocker lock(&gMutex);
   return gPendentes.size();
+}
+
+size_t RetainedLogEntries() {
+  return gRetidas.size();
 }
 
 }  // namespace norvik

@@ -28,4 +28,9 @@ void WritePendingLogEntries();
 // Entries queued and not yet written. Any thread.
 size_t PendingLogEntries();
 
+// Entries the store refused (a full disk), kept in memory, at most 10,000,
+// and written before any newer entry once the store writes again. Main
+// thread only.
+size_t RetainedLogEntries();
+
 }  // namespace norvik

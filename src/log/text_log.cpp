@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include "log/estado_log.h"
 #include "platform/app_dir.h"
 #include "platform/codepage.h"
 
@@ -29,10 +30,15 @@ void AddLogFile(const QString& pFile, const QString& pTexto) {
   const QByteArray bytes = line.toUtf8();
 #endif
   QFile file(pFile);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-  file.write(bytes);
-  file.flush();
+  // A line that can't be written is not dropped in silence: the failure is
+  // told where a person sees it.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
+      !file.flush()) {
+    RegistrarFalhaLog(TLogProprio::Texto, pFile + ": " + file.errorString());
+    return;
+  }
   file.close();
+  RegistrarEscritaLog(TLogProprio::Texto);
 }
 
 }  // namespace norvik

@@ -10,6 +10,7 @@
 #include "arquivos_etiqueta.h"
 #include "atendimento_fixture.h"
 #include "etiquetas_ml.h"
+#include "support/disco_cheio.h"
 #include "support/fuso_horario.h"
 
 using namespace norvik;
@@ -126,6 +127,30 @@ TEST_F(MlEnvio, LabelFilesAreNamedAfterTheCleanedKeyAndTheFreshLabelWins) {
   EXPECT_EQ(ArquivosEtiqueta(),
             (QStringList{".._.._2000003_.txt", ".._.._2000003_.zip", "2000001.txt", "2000001.zip",
                          "3000000002.txt", "3000000002.zip"}));
+}
+
+// With the label folder's disk full a label is neither stored nor counted as
+// printed: only a label whose bytes are on disk whole is kept, and the order
+// waits for its label in the next pass.
+TEST_F(MlEnvio, WithTheLabelFoldersDiskFullTheLabelWaitsForTheNextPass) {
+  const std::string envio = Pedido(1, "2000001");
+  {
+    test::DiscoCheio disco(dir.file("EtiqMP"));
+    if (!disco.Montado()) GTEST_SKIP() << "this machine can't mount a small file system";
+    Atualizar();
+    EXPECT_EQ(EstadoEtiqueta("2000001"), "NEW||BR1");
+    EXPECT_EQ(Etiqueta("2000001"), QByteArray());
+    EXPECT_EQ(Entries()
+                  .filter("Atualizar Rastreio|2000001|E|Erro ao salvar a etiqueta. Não foi "
+                          "possível gravar ")
+                  .size(),
+              1)
+        << Entries().join("\n").toStdString();
+  }
+  // Room on the disk again.
+  Atualizar();
+  EXPECT_EQ(EstadoEtiqueta("2000001"), "printed|ZPL|BR1");
+  EXPECT_EQ(dir.read("EtiqMP/2000001.txt"), QByteArray::fromStdString(sim::EtiquetaZplMl(envio)));
 }
 
 TEST_F(MlEnvio, AHostileArchiveGivesItsLabelAndWritesNothingElse) {

@@ -10,9 +10,11 @@
 #include "support/fuso_horario.h"
 #include "common/error.h"
 #include "common/sql.h"
+#include "log/estado_log.h"
 #include "log/log_checkpoint.h"
 #include "log/log_handover.h"
 #include "log/log_store.h"
+#include "log/notificacoes.h"
 #include "log/text_log.h"
 #include "platform/main_thread.h"
 #include "support/espera.h"
@@ -358,4 +360,42 @@ TEST_F(LogStoreTest, EntriesAndLinesFromAnyThreadLandInPostingOrder) {
       QString::fromUtf8(dir.read("MonitorLog/linhas.log")).split("\r\n", Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 50);
   for (int i = 0; i < 50; ++i) EXPECT_TRUE(lines[i].endsWith(" " + QString::number(i)));
+}
+
+// A full disk: the store refuses every entry. They wait in memory, the
+// failure is told once (a notification) and stays shown, and once the disk
+// has room they are written before the newer ones.
+TEST_F(LogStoreTest, EntriesAFullDiskRefusesWaitInMemoryAndTheFailureIsTold) {
+  LogStore store;
+  store.Open();
+  TFilaNotificacao fila;
+  SetFilaNotificacao(&fila);
+  SetMainLogStore(&store);
+  QSqlQuery paginas = ExecSql(store.Connection(), "PRAGMA page_count");
+  ASSERT_TRUE(paginas.next());
+  // The database can't grow past what it holds now, as on a full disk.
+  ExecSql(store.Connection(), "PRAGMA max_page_count = " + paginas.value(0).toString());
+  const auto postar = [](int i) {
+    PostLogEntry({1, "Importar Pedido", QString::number(i), "E", QString(5000, 'x')});
+  };
+  for (int i = 0; i < 3; ++i) postar(i);
+  test::DrainMainThread();
+  EXPECT_EQ(RetainedLogEntries(), 3u);
+  EXPECT_TRUE(ProblemaLogs().contains("database or disk is full")) << ProblemaLogs().toStdString();
+  EXPECT_TRUE(ProblemaLogs().contains("3 entradas aguardam em memória"));
+  postar(3);
+  test::DrainMainThread();
+  EXPECT_EQ(RetainedLogEntries(), 4u);
+  ASSERT_EQ(fila.Tamanho(), 1u);  // told once, not per entry
+  EXPECT_EQ(fila.Retirar()->Tipo, tnErro);
+
+  ExecSql(store.Connection(), "PRAGMA max_page_count = 1073741823");
+  postar(4);
+  test::DrainMainThread();
+  EXPECT_EQ(Column(store, "SELECT identificador FROM log ORDER BY id"),
+            (QStringList{"0", "1", "2", "3", "4"}));
+  EXPECT_EQ(RetainedLogEntries(), 0u);
+  EXPECT_TRUE(ProblemaLogs().isEmpty()) << ProblemaLogs().toStdString();
+  SetMainLogStore(nullptr);
+  SetFilaNotificacao(nullptr);
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "log/estado_log.h"
 #include "log/text_log.h"
 #include "support/temp_app_dir.h"
 
@@ -31,8 +32,14 @@ TEST(TextLog, AppendsStampedLinesAndCreatesTheFile) {
   EXPECT_EQ(lines[1].size(), 20);
 }
 
-TEST(TextLog, AnUnwritableFileIsSilent) {
+// A line that can't be written doesn't end the program, and isn't lost in
+// silence either: the failure is shown until a line is written again.
+TEST(TextLog, AnUnwritableFileIsToldUntilALineIsWrittenAgain) {
   test::TempAppDir dir;
   AddLogFile(dir.file("no/such/folder/x.log"), "nada");  // must not throw
-  SUCCEED();
+  EXPECT_TRUE(ProblemaLogs().startsWith("Não é possível gravar os logs de texto (MonitorLog): " +
+                                        dir.file("no/such/folder/x.log")))
+      << ProblemaLogs().toStdString();
+  AddLogFile(dir.file("x.log"), "de novo");
+  EXPECT_TRUE(ProblemaLogs().isEmpty()) << ProblemaLogs().toStdString();
 }

@@ -1,6 +1,8 @@
 #include "integration/etiquetas/arquivos_etiqueta.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include "common/error.h"
@@ -27,9 +29,19 @@ QString NomeBaseEtiqueta(const QString& pPedido, int pIDPedido) {
 
 void GravarArquivoEtiqueta(const QString& pNome, const QByteArray& pBytes) {
   QSaveFile arquivo(PastaEtiquetas() + "/" + pNome);
+  // The bytes are flushed before the commit: on a full disk the commit alone
+  // reports success and leaves an empty file in place of the label.
   if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(pBytes) != pBytes.size() ||
-      !arquivo.commit())
+      !arquivo.flush() || !arquivo.commit())
     throw Erro("Não foi possível gravar " + arquivo.fileName() + ": " + arquivo.errorString());
+  // Only a label whose bytes are on disk whole counts.
+  const QFileInfo gravado(arquivo.fileName());
+  if (gravado.size() != pBytes.size()) {
+    QFile::remove(gravado.filePath());
+    throw Erro("Não foi possível gravar " + gravado.filePath() + ": o arquivo ficou com " +
+               QString::number(gravado.size()) + " de " + QString::number(pBytes.size()) +
+               " bytes");
+  }
 }
 
 bool EhPdf(const QByteArray& pBytes) {
