@@ -6,6 +6,7 @@
 #include "erp/auditoria.h"
 #include "erp/item_estoque.h"
 #include "erp/transacao.h"
+#include "erp/valores_pedido.h"
 
 namespace norvik {
 
@@ -218,9 +219,12 @@ TPedidoVendaGravado ConverterPedido(TComandosErp& pComandos, const TPerfilPedido
                                     const TCabecalhoPedidoVenda& pCabecalho,
                                     const std::vector<TItemPedidoVenda>& pItens,
                                     const TClientePedido& pCliente) {
+  ValidarValoresPedido(pCabecalho, pItens);
   TTransacao transacao(pComandos.Conexao());
   const int cliente = pCliente(pComandos);
   TPedidoVendaGravado gravado = GravarPedidoVenda(pComandos, pPerfil, pCabecalho, cliente, pItens);
+  if (gravado.Linhas == 0)
+    throw Erro(QStringLiteral("Pedido sem itens: nenhum pedido de venda é gravado sem linhas."));
   GravarResultadoPedido(pComandos, pCabecalho.IdEPedido, gravado.NumPedido, cliente);
   if (!pCabecalho.RotuloAuditoria.isEmpty())
     Auditar(pComandos, QString::number(pPerfil.Perfil) + "|" + pCabecalho.NumPedidoMarketplace,

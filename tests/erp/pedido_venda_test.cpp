@@ -3,6 +3,8 @@
 // stock modes, and the failures that must leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/error.h"
 #include "erp/alocacao_estoque.h"
 #include "erp/clientes.h"
@@ -295,6 +297,51 @@ TEST_F(PedidoVenda, EveryFailureLeavesNothingButGeneratorGaps) {
     }
     if (QString(c.nome).startsWith("a staged row")) {
       ExecSql(db_, "UPDATE E_PEDIDOS SET NUM_PEDVENDA_PE = NULL WHERE ID_PE = 100");
+    }
+    EsperaNadaGravado();
+  }
+}
+
+// Values no order can have are refused before anything is written, naming
+// the field: no line of a negative or truncated quantity, no stock increase
+// from an overflow, no amount wrapped around, no sales order without lines.
+TEST_F(PedidoVenda, ImpossibleValuesAreRefusedNamingTheFieldAndNothingIsWritten) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto sandalia = [](double qtde, double preco = 50) {
+    TItemPedidoVenda i = Item(1001, "SAND-PRETO-36", "", 1, preco, preco);
+    i.Qtde = qtde;
+    return i;
+  };
+  struct Caso {
+    const char* nome;
+    std::vector<TItemPedidoVenda> itens;
+    double frete, desconto;
+    const char* mensagem;
+  } casos[] = {
+      {"quantity 1e308", {sandalia(1e308)}, 0, 0, "quantidade do item SAND-PRETO-36 = 1e+308"},
+      {"quantity past the integers", {sandalia(3e9)}, 0, 0, "quantidade do item SAND-PRETO-36"},
+      {"fractional quantity", {sandalia(2.5)}, 0, 0, "quantidade do item SAND-PRETO-36 = 2.5"},
+      {"zero quantity", {sandalia(0)}, 0, 0, "quantidade do item SAND-PRETO-36 = 0"},
+      {"negative quantity", {sandalia(-1)}, 0, 0, "quantidade do item SAND-PRETO-36 = -1"},
+      {"price 1e308", {sandalia(1, 1e308)}, 0, 0, "preço do item SAND-PRETO-36 = 1e+308"},
+      {"price NaN", {sandalia(1, nan)}, 0, 0, "preço do item SAND-PRETO-36 = nan"},
+      {"price infinite", {sandalia(1, inf)}, 0, 0, "preço do item SAND-PRETO-36 = inf"},
+      {"net line past its column", {sandalia(2000000, 9e6)}, 0, 0, "valor líquido do item"},
+      {"freight NaN", {sandalia(1)}, nan, 0, "frete = nan"},
+      {"negative discount", {sandalia(1)}, 0, -5, "desconto = -5"},
+      {"no items", {}, 0, 0, "Pedido sem itens"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    NovoPedido();
+    cabecalho_.VrFrete = c.frete;
+    cabecalho_.VrDescto = c.desconto;
+    try {
+      Converter(Perfil(3), c.itens);
+      ADD_FAILURE() << "converted";
+    } catch (const Erro& e) {
+      EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mensagem))) << e.message().toStdString();
     }
     EsperaNadaGravado();
   }
