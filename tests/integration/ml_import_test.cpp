@@ -257,6 +257,23 @@ TEST_F(MercadoLivre, SearchRepliesWithoutResultsOrEndKeepTheCheckpoint) {
   }
 }
 
+// The text log names each search page by its size and orders; the page
+// itself is written only when it can't be read.
+TEST_F(MercadoLivre, TheTextLogHoldsThePageOnlyWhenItCantBeRead) {
+  const QString pagina = R"({"display":"complete","results":[{"id":4,"fulfilled":true}]})";
+  const QString quebrada = R"({"display":"complete","results":[{"id":4,"fulf)";
+  for (const QString& p : {pagina, quebrada}) {
+    sim->Reset();
+    sim->On("GET", "/ml/orders/search").Reply(200, p.toStdString());
+    engine->ImportarPedidosECommerce(pedidos);
+  }
+  const QStringList linhas = EngineLines();
+  EXPECT_FALSE(linhas.contains(pagina)) << linhas.join('\n').toStdString();
+  EXPECT_TRUE(linhas.contains("Página da busca de pedidos: " + QString::number(pagina.size()) +
+                              " bytes, 1 pedidos"));
+  EXPECT_TRUE(linhas.contains(quebrada)) << linhas.join('\n').toStdString();
+}
+
 // Ids go into the URL percent-encoded; a null billing document falls back to
 // the buyer's id; a result without a usable id is refused with its entry and
 // does not hold the checkpoint.

@@ -85,7 +85,13 @@ void TMercadoLivre::ImportarPedidos(TDataSet& pQuery) {
       throw Erro("Falha na busca de pedidos do Mercado Livre: HTTP " +
                  QString::number(resp.StatusCode));
     const QString texto = QString::fromUtf8(stream);
-    const ordered_json json = JsonML(texto, "/orders/search");
+    ordered_json json;
+    try {
+      json = JsonML(texto, "/orders/search");
+    } catch (const Erro&) {
+      e_.AddLogThread(texto);  // the page itself only when it can't be read
+      throw;
+    }
     completo = ProcessarJsonPedido(pQuery, texto) && completo;
     const QString display = JsonStr(json, "display");  // a page without it ends the listing
     if (display != "partial" || JsonValue(json, "results").empty()) break;
@@ -101,8 +107,18 @@ void TMercadoLivre::ImportarPedidos(TDataSet& pQuery) {
 
 bool TMercadoLivre::ProcessarJsonPedido(TDataSet& pQuery, const QString& JSonOrders) {
   e_.AddLogThread("Processar JSON ML");
-  e_.AddLogThread(JSonOrders);
-  const ordered_json pagina = JsonML(JSonOrders, "/orders/search");
+  // The page itself only when it can't be read: a whole page on every pass
+  // would fill the text log.
+  ordered_json pagina;
+  try {
+    pagina = JsonML(JSonOrders, "/orders/search");
+    e_.AddLogThread("Página da busca de pedidos: " + QString::number(JSonOrders.toUtf8().size()) +
+                    " bytes, " + QString::number(JsonArray(pagina, "results").size()) +
+                    " pedidos");
+  } catch (const Erro&) {
+    e_.AddLogThread(JSonOrders);
+    throw;
+  }
   bool todos = true;
   for (const ordered_json& resultado : JsonArray(pagina, "results")) {
     QString pedido, pack;
