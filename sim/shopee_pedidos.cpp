@@ -61,7 +61,7 @@ ordered_json DetailDocument(const ShopeeOrder& order) {
                     {"ship_by_date", order.create_time + 2 * 24 * 3600},
                     {"buyer_user_id", order.buyer_user_id},
                     {"buyer_username", "comprador" + std::to_string(order.buyer_user_id)},
-                    {"buyer_cpf_id", order.buyer_cpf},
+                    {"buyer_cpf_id", order.buyer_cpf.value_or("")},
                     {"currency", "BRL"},
                     {"estimated_shipping_fee", order.shipping_fee},
                     {"total_amount", BuyerTotal(order)},
@@ -77,6 +77,7 @@ ordered_json DetailDocument(const ShopeeOrder& order) {
                       {"region", "BR"},
                       {"town", ""}}},
                     {"item_list", items}};
+  if (!order.buyer_cpf) d["buyer_cpf_id"] = nullptr;
   if (order.malformed) d.erase("total_amount");
   return d;
 }

@@ -33,7 +33,9 @@ struct ShopeeOrder {
   std::string cancel_reason;
   long long create_time = 1721916131;  // 2024-07-25 14:02:11 UTC
   std::string buyer_name = "Álvaro Mendes";
-  std::string buyer_cpf = "529.982.247-25";  // masked text ("****") makes the buyer "SH" + id
+  // Masked text ("****") or null (as the marketplace's own published sample
+  // has it) makes the buyer "SH" + id.
+  std::optional<std::string> buyer_cpf = "529.982.247-25";
   long long buyer_user_id = 12345;
   std::vector<ShopeeItem> items;
   double voucher_from_seller = 0;

@@ -8,7 +8,6 @@
 #include "common/error.h"
 #include "common/sql.h"
 #include "config/erp_parameters.h"
-#include "erp/estoque_sql.h"
 #include "log/log_handover.h"
 #include "log/text_log.h"
 #include "platform/app_dir.h"
@@ -127,7 +126,6 @@ bool TdmPrinc::DataModuleCreate() {
   QSqlDatabase zpx;
   try {
     zpx = FConexoes.ConectarZPX();
-    AtualizarSqlEstProdEstMovDisp(FConexoes.ProdEstoqueMov());
   } catch (const std::exception& e) {
     // Kept for the main window, which tells why it has no totals.
     FErroConexao = MessageOf(e);

@@ -8,7 +8,6 @@
 #include "config/carregar_configuracoes.h"
 #include "config/database_path.h"
 #include "config/descrambler.h"
-#include "config/erp_parameters.h"
 #include "config/firebird.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
@@ -169,7 +168,6 @@ void ErpConnections::AfterConnectZPX(const QSqlDatabase& db) {
         QStringLiteral("Conectar"));
     EndProcessNow(0);
   }
-  FProdEstoqueMov = getParameter(db, "PROD_ESTOQUE", "PROD_ESTOQUE_MOV", "");
 }
 
 QSqlDatabase ErpConnections::ConectarZPX() {

@@ -64,7 +64,6 @@ class ErpConnections {
   const FbConnectionSettings& ZPXSettings() const { return zpx_; }
   QSqlDatabase ZPX() const;
 
-  const QString& ProdEstoqueMov() const { return FProdEstoqueMov; }
   bool ErroAcesso() const { return FErroAcesso; }
   const QString& ErroAcessoTexto() const { return erroAcessoTexto_; }
 
@@ -83,7 +82,6 @@ class ErpConnections {
   QString origemZpx_;        // where zpx_ came from, for the messages
   QString erroAcessoTexto_;  // why the access database lookup failed
   bool FErroAcesso = false;
-  QString FProdEstoqueMov;
   std::function<bool()> locatorHasHost_;
   std::function<std::optional<LocatorDatabase>()> locatorSelected_;
 };

@@ -68,11 +68,14 @@ template <typename PorDocumento>
 int ConsumirDocumentos(TComandosErp& pComandos, const TPerfilPedido& pPerfil, int pQtde,
                        const QString& pProd, const QString& pPadron, const QString& pMarca,
                        const QString& pTamanho, PorDocumento porDocumento) {
-  QSqlQuery& disp = pComandos.Exec(SqlEstProdEstMovDisp(), {{":FILIAL", pPerfil.FilialPedido},
-                                                            {":PROD", pProd},
-                                                            {":PADRON", pPadron},
-                                                            {":MARCA", pMarca},
-                                                            {":TAM", pTamanho}});
+  // The sources of the mode this profile converts in now: the codes the
+  // walk reduces below are those of entry documents.
+  QSqlQuery& disp = pComandos.Exec(GerarSqlEstProdEstMovDisp(pPerfil.ProdEstoqueMov),
+                                   {{":FILIAL", pPerfil.FilialPedido},
+                                    {":PROD", pProd},
+                                    {":PADRON", pPadron},
+                                    {":MARCA", pMarca},
+                                    {":TAM", pTamanho}});
   std::vector<std::pair<int, int>> fontes;  // stock code, free quantity
   while (disp.next()) fontes.emplace_back(disp.value(0).toInt(), disp.value(1).toInt());
   int restante = pQtde;
@@ -141,7 +144,7 @@ TListaItemOrigem AllocateStagedItem(TComandosErp& pComandos, const TPerfilPedido
   for (const TReservaItem& reserva : VerificaItensReservados(pComandos, pPerfil, pItem)) {
     if (restante <= 0) break;
     const double qtde = std::min(reserva.Qtde, restante);
-    lista.push_back({reserva.Pedido, reserva.Item, reserva.CodEstoque, qtde, pVariacao});
+    lista.push_back({reserva.Pedido, reserva.Item, reserva.CodEstoque, qtde, pVariacao, {}});
     restante -= qtde;
   }
   if (restante > 0)
@@ -153,12 +156,29 @@ TListaItemOrigem AllocateStagedItem(TComandosErp& pComandos, const TPerfilPedido
 void AbaterReserva(TComandosErp& pComandos, const QString& pPedido, double pQtde,
                    const QString& pItem) {
   const SqlBinds valores = {{":QTDE", pQtde}, {":PEDIDO", pPedido}, {":ITEM", pItem}};
-  pComandos.Exec(QStringLiteral("UPDATE ITENSPV I SET I.MULTGRADE_IT = I.MULTGRADE_IT - :QTDE "
-                                "WHERE I.PEDIDO_IT = :PEDIDO AND I.ITEM_IT = :ITEM"),
-                 valores);
-  pComandos.Exec(QStringLiteral("UPDATE ITENSPVGRADE G SET G.QTPED_IT = G.QTPED_IT - :QTDE "
-                                "WHERE G.PEDIDO_IT = :PEDIDO AND G.ITEM_IT = :ITEM"),
-                 valores);
+  const int tamanhos =
+      pComandos
+          .Valor(QStringLiteral("SELECT COUNT(*) FROM ITENSPVGRADE G WHERE G.PEDIDO_IT = :PEDIDO "
+                                "AND G.ITEM_IT = :ITEM"),
+                 {{":PEDIDO", pPedido}, {":ITEM", pItem}})
+          .toInt();
+  // A reservation an ERP user took meanwhile never goes below zero: the
+  // order fails and is converted on the next pass from fresh figures.
+  QSqlQuery& linha = pComandos.Exec(
+      QStringLiteral(
+          "UPDATE ITENSPV I SET I.MULTGRADE_IT = I.MULTGRADE_IT - :QTDE "
+          "WHERE I.PEDIDO_IT = :PEDIDO AND I.ITEM_IT = :ITEM AND I.MULTGRADE_IT >= :QTDE"),
+      valores);
+  const bool linhaAbatida = linha.numRowsAffected() == 1;
+  QSqlQuery& grade = pComandos.Exec(
+      QStringLiteral("UPDATE ITENSPVGRADE G SET G.QTPED_IT = G.QTPED_IT - :QTDE "
+                     "WHERE G.PEDIDO_IT = :PEDIDO AND G.ITEM_IT = :ITEM AND G.QTPED_IT >= :QTDE"),
+      valores);
+  if (!linhaAbatida || grade.numRowsAffected() != tamanhos)
+    throw Erro(QStringLiteral("A reserva %1/%2 não tem mais %3 unidade(s) (alterada durante a "
+                              "conversão); o pedido será convertido na próxima execução.")
+                   .arg(pPedido, pItem)
+                   .arg(pQtde));
 }
 
 void MovimentacaoEstoque(TComandosErp& pComandos, const TPerfilPedido& pPerfil, int pQtde,
@@ -184,7 +204,7 @@ void InserirMovEstoque(TComandosErp& pComandos, const TPerfilPedido& pPerfil, in
   for (const TComponenteKit& c : componentes)
     GravarSaida(pComandos, pPerfil, pQtde, c.Prod, c.Padron, pMarca, c.Tamanho, pNumPedido,
                 pCodEstoque);
-  pLista.push_back({QString(), QString(), pCodEstoque, static_cast<double>(pQtde), pVariacao});
+  pLista.push_back({QString(), QString(), pCodEstoque, static_cast<double>(pQtde), pVariacao, {}});
 }
 
 void SaidaPorDocumento(TComandosErp& pComandos, const TPerfilPedido& pPerfil,
@@ -199,16 +219,27 @@ void SaidaPorDocumento(TComandosErp& pComandos, const TPerfilPedido& pPerfil,
                             pProd, pNumPedido, codigo);
         });
     if (falta > 0)
-      pLista.push_back({QString(), QString(), 0, static_cast<double>(falta), pVariacao});
+      pLista.push_back({QString(), QString(), 0, static_cast<double>(falta), pVariacao, {}});
     return;
   }
-  for (const TComponenteKit& c : componentes)
-    ConsumirDocumentos(pComandos, pPerfil, pQtde, c.Prod, c.Padron, pMarca, c.Tamanho,
-                       [&](int tomar, int codigo) {
-                         GravarSaida(pComandos, pPerfil, tomar, c.Prod, c.Padron, pMarca, c.Tamanho,
-                                     pNumPedido, codigo);
-                       });
-  pLista.push_back({QString(), QString(), 0, static_cast<double>(pQtde), pVariacao});
+  QStringList faltas;
+  for (const TComponenteKit& c : componentes) {
+    const int falta = ConsumirDocumentos(pComandos, pPerfil, pQtde, c.Prod, c.Padron, pMarca,
+                                         c.Tamanho, [&](int tomar, int codigo) {
+                                           GravarSaida(pComandos, pPerfil, tomar, c.Prod, c.Padron,
+                                                       pMarca, c.Tamanho, pNumPedido, codigo);
+                                         });
+    if (falta > 0)
+      faltas << QStringLiteral(
+                    "Kit %1: faltou documento de entrada para %2 de %3 unidade(s) do "
+                    "componente %4 (padronização %5, tamanho %6); essa saída não foi "
+                    "registrada.")
+                    .arg(pProd)
+                    .arg(falta)
+                    .arg(pQtde)
+                    .arg(c.Prod, c.Padron, c.Tamanho);
+  }
+  pLista.push_back({QString(), QString(), 0, static_cast<double>(pQtde), pVariacao, faltas});
 }
 
 }  // namespace norvik

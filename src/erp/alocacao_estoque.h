@@ -5,6 +5,7 @@
 // stock as their components. Everything runs in the caller's transaction.
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "erp/comandos_erp.h"
@@ -20,6 +21,9 @@ struct TItemOrigem {
   int CodEstoque = 0;  // reservation's stock source, entry document consumed, or 0
   double Qtde = 0;
   QString NorvikIdEComm;  // marketplace variation code of the sold item
+  // Movement mode, kits: each component quantity no entry document covered,
+  // for the order's log (that quantity leaves no output row).
+  QStringList Faltas;
 };
 using TListaItemOrigem = std::vector<TItemOrigem>;
 
@@ -42,7 +46,9 @@ TListaItemOrigem AllocateStagedItem(TComandosErp& pComandos, const TPerfilPedido
                                     const QString& pVariacao, const QString& pNumPedido);
 
 // Moves pQtde out of a reservation line: the line's MULTGRADE_IT and every
-// size row of the line are reduced.
+// size row of the line are reduced. Raises, leaving the rollback to the
+// caller, when one of them holds less than pQtde (an ERP user took it
+// meanwhile): the order is converted on the next pass from fresh figures.
 void AbaterReserva(TComandosErp& pComandos, const QString& pPedido, double pQtde,
                    const QString& pItem);
 
@@ -61,7 +67,8 @@ void InserirMovEstoque(TComandosErp& pComandos, const TPerfilPedido& pPerfil, in
 // Movement mode: consumes entry documents oldest first, one element per
 // document; what no document covers becomes an element with stock code 0
 // and no output row. A kit's components each consume their own documents
-// for the whole quantity and the kit gives one element. A pending quantity
+// for the whole quantity and the kit gives one element, with what no document
+// covered for each component in its Faltas. A pending quantity
 // that would go below zero (an ERP user took it meanwhile) raises, so the
 // order is converted on the next pass from fresh figures.
 void SaidaPorDocumento(TComandosErp& pComandos, const TPerfilPedido& pPerfil,

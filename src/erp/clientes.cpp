@@ -62,6 +62,14 @@ QString FiltrarDocumento(const QString& pCNPJ) {
   return documento;
 }
 
+QString ChaveComprador(const QString& pPrefixo, const QString& pIdComprador) {
+  return pIdComprador.isEmpty() ? QString() : pPrefixo + pIdComprador;
+}
+
+QString DocumentoOuChave(const QString& pCNPJ, const QString& pChaveComprador) {
+  return pCNPJ.contains('*') || FiltrarDocumento(pCNPJ).isEmpty() ? pChaveComprador : pCNPJ;
+}
+
 QString DocumentoCliente(const QString& pCNPJ, const QString& pChaveComprador) {
   QString documento = FiltrarDocumento(pCNPJ);
   if (documento.isEmpty()) documento = FiltrarDocumento(pChaveComprador);
@@ -188,9 +196,12 @@ bool AtualizarCliente(TComandosErp& pComandos, int pId, const TDadosCliente& Dad
     QString coluna, novo, antigo;
   };
   std::vector<Mudanca> mudancas;
-  // Compared exactly; `sempre` columns are compared even when the new value is empty.
-  auto comparar = [&](const char* coluna, const QString& novo, bool sempre) {
-    if (!sempre && novo.isEmpty()) return false;
+  // Compared as the column would store it (reduced to Windows-1252), so a
+  // character the ERP cannot hold is no change on every order; `sempre`
+  // columns are compared even when the new value is empty.
+  auto comparar = [&](const char* coluna, const QString& recebido, bool sempre) {
+    if (!sempre && recebido.isEmpty()) return false;
+    const QString novo = ReduzirWin1252(recebido);
     if (novo == antigo(coluna)) return false;
     mudancas.push_back({QString::fromLatin1(coluna), novo, antigo(coluna)});
     return true;

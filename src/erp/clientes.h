@@ -19,6 +19,14 @@ struct TDadosCliente {
 // ("123.456.789-09" -> "12345678909", "ml123" -> "123", "SH998877" stays).
 QString FiltrarDocumento(const QString& pCNPJ);
 
+// The key a marketplace's buyer id gives ("SH" + id, "TK" + id); empty
+// without an id.
+QString ChaveComprador(const QString& pPrefixo, const QString& pIdComprador);
+
+// The buyer document as the staged order keeps it: pCNPJ, or the buyer key
+// when the marketplace masks the document ("*") or gives none.
+QString DocumentoOuChave(const QString& pCNPJ, const QString& pChaveComprador);
+
 // The document a buyer is registered under: the filtered tax number, or,
 // when the marketplace masks it, the filtered buyer key ("SH" + buyer id and
 // its peers). Raises when both are empty: an empty document would match an

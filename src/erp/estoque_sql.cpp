@@ -1,6 +1,5 @@
 #include "erp/estoque_sql.h"
 
-#include <QMutex>
 #include <QSqlQuery>
 
 #include "common/error.h"
@@ -93,9 +92,6 @@ const TTabelaDerivada kMovimentos{
 bool EstoqueUnificado(const QSqlDatabase& pConexao) {
   return getParameter(pConexao, "NORVIK_MP", "ESTOQUE_UNIFICADO", "N") == QLatin1String("S");
 }
-
-QMutex gMutexDisp;
-QString gSqlDisp = GerarSqlEstProdEstMovDisp(true);
 
 }  // namespace
 
@@ -200,17 +196,6 @@ QString GerarSqlEstProdEstMovDisp(bool pProdEstoqueMov) {
       "AND P.GRADE_MV = '**' AND P.ENTSAI_MV = 'E' AND P.QTPEND_MV > 0 ORDER BY P.DATA_MV) RES",
       "WHERE CAST((RES.QTPEND_MV - RES.RESERVADO) AS INTEGER) > 0"};
   return (pProdEstoqueMov ? movimentos : saldos).join('\n');
-}
-
-void AtualizarSqlEstProdEstMovDisp(const QString& FProdEstoqueMov) {
-  const QString sql = GerarSqlEstProdEstMovDisp(FProdEstoqueMov == QLatin1String("S"));
-  QMutexLocker lock(&gMutexDisp);
-  gSqlDisp = sql;
-}
-
-QString SqlEstProdEstMovDisp() {
-  QMutexLocker lock(&gMutexDisp);
-  return gSqlDisp;
 }
 
 }  // namespace norvik

@@ -26,14 +26,9 @@ double QtdeEstoqueUnificado(const QSqlDatabase& pConexao, bool pProdEstoqueMov, 
 
 // The stock sources of one product, standardisation, brand, size and branch
 // with free quantity (parameters FILIAL, PROD, PADRON, MARCA, TAM; columns
-// COD_ESTOQUE, SALDO_ESTOQUE); entry movements come oldest first.
+// COD_ESTOQUE, SALDO_ESTOQUE); entry movements come oldest first. Built for
+// the mode of the profile at the moment it is used, never kept across a
+// change of the ERP parameter.
 QString GerarSqlEstProdEstMovDisp(bool pProdEstoqueMov);
-
-// After every connection of an ERP connection (the data module's and each
-// worker's, reconnections included): the statement of free stock sources
-// follows the movement parameter read then.
-void AtualizarSqlEstProdEstMovDisp(const QString& FProdEstoqueMov);
-// The statement in force (the movement form before any connection).
-QString SqlEstProdEstMovDisp();
 
 }  // namespace norvik

@@ -30,6 +30,7 @@ void GravarCabecalho(TComandosErp& c, const TPerfilPedido& perfil, const TCabeca
   const QVariant comissFat = temRepres ? comissao.value(0) : nulo;
   const QVariant comissRec = temRepres ? comissao.value(1) : nulo;
   comissao.finish();
+  if (cab.Rastro) cab.Rastro(QStringLiteral("Insert pedido"));
   c.Exec(QStringLiteral(
              "INSERT INTO PEDVENDA(NUM_PV, CODCLI_PV, EMISSAO_PV, DTDIGIT_PV, REPRES_PV, "
              "DESCTO_PV, VRDESCTO_PV, TPFRETE_PV, BLOQUEIO_PV, VRFRETE_PV, USUARIO_INC_PV, "
@@ -145,8 +146,8 @@ QString NumeroPedidoVenda(qint64 pGerador) {
 }
 
 int TipoFrete(int pTipoFretePadrao, double pVrFrete, bool pSempreTipo2) {
-  if (pTipoFretePadrao >= 1) return pTipoFretePadrao;
   if (pSempreTipo2) return 2;
+  if (pTipoFretePadrao >= 1) return pTipoFretePadrao;
   return pVrFrete > 0 ? 2 : 1;
 }
 
@@ -158,18 +159,21 @@ TPedidoVendaGravado GravarPedidoVenda(TComandosErp& pComandos, const TPerfilPedi
       pComandos
           .Valor(QStringLiteral("select gen_id(id_pedvenda_ecommerce, 1) idpedido from config"))
           .toLongLong());
+  if (pCabecalho.Rastro) pCabecalho.Rastro("Inserindo Pedido:" + gravado.NumPedido);
   GravarCabecalho(pComandos, pPerfil, pCabecalho, pCliente, gravado.NumPedido);
   for (const TItemPedidoVenda& item : pItens) {
     const auto estoque =
         EncontrouProdItemEstoque(pComandos, pPerfil.Perfil, item.CodVariacao, item.Sku);
     if (!estoque) throw ErroSkuInvalido();
     const TListaItemOrigem origens =
-        pCabecalho.SemAlocacao ? TListaItemOrigem{{QString(), QString(), 0, item.Qtde, QString()}}
-                               : AllocateStagedItem(pComandos, pPerfil, item.Qtde, *estoque,
-                                                    item.CodVariacao, gravado.NumPedido);
+        pCabecalho.SemAlocacao
+            ? TListaItemOrigem{{QString(), QString(), 0, item.Qtde, QString(), {}}}
+            : AllocateStagedItem(pComandos, pPerfil, item.Qtde, *estoque, item.CodVariacao,
+                                 gravado.NumPedido);
     for (const TItemOrigem& origem : origens) {
       const QString linha = QString::number(++gravado.Linhas).rightJustified(3, '0');
       GravarLinha(pComandos, pCabecalho, gravado.NumPedido, linha, *estoque, item, origem);
+      gravado.Faltas << origem.Faltas;
       if (pPerfil.EstoqueUnificado && !origem.NorvikIdEComm.isEmpty() &&
           !gravado.ProdutosUnificados.contains(origem.NorvikIdEComm))
         gravado.ProdutosUnificados << origem.NorvikIdEComm;
@@ -178,19 +182,31 @@ TPedidoVendaGravado GravarPedidoVenda(TComandosErp& pComandos, const TPerfilPedi
   return gravado;
 }
 
-QString PedidoVendaAnterior(TComandosErp& c, const QString& pNumPedCli, int pPerfil) {
-  const QString existente = c.Valor(
-                                 "SELECT FIRST 1 NUM_PV FROM PEDVENDA WHERE NUMPEDCLI_PV = "
-                                 ":NUM AND ID_PERFIL_INTEGRACAO_PV = :PERFIL",
-                                 {{":NUM", pNumPedCli}, {":PERFIL", pPerfil}})
-                                .toString()
-                                .trimmed();
-  if (existente.isEmpty()) return {};
-  if (c.Valor("SELECT COUNT(*) FROM ITENSPV WHERE PEDIDO_IT = :NUM", {{":NUM", existente}})
-          .toInt() > 0)
-    return existente;
-  c.Exec("DELETE FROM PEDVENDA WHERE NUM_PV = :NUM", {{":NUM", existente}});
-  return {};
+TPedidoAnterior PedidoVendaAnterior(TComandosErp& c, const QString& pNumPedCli, int pPerfil) {
+  const SqlBinds chave = {{":NUM", pNumPedCli}, {":PERFIL", pPerfil}};
+  TPedidoAnterior anterior;
+  // Any sales order with lines holds the order, whichever was written first.
+  anterior.ComLinhas =
+      c.Valor(
+           "SELECT FIRST 1 P.NUM_PV FROM PEDVENDA P WHERE P.NUMPEDCLI_PV = :NUM AND "
+           "P.ID_PERFIL_INTEGRACAO_PV = :PERFIL AND EXISTS (SELECT 1 FROM ITENSPV I WHERE "
+           "I.PEDIDO_IT = P.NUM_PV) ORDER BY P.NUM_PV",
+           chave)
+          .toString()
+          .trimmed();
+  if (!anterior.ComLinhas.isEmpty()) return anterior;
+  // Headers a conversion of this monitor left without lines are removed; a
+  // header an ERP user keyed in is never touched.
+  QSqlQuery& vazios = c.Exec(
+      "SELECT P.NUM_PV FROM PEDVENDA P WHERE P.NUMPEDCLI_PV = :NUM AND "
+      "P.ID_PERFIL_INTEGRACAO_PV = :PERFIL AND P.NUM_PV STARTING WITH 'EC' AND NOT EXISTS "
+      "(SELECT 1 FROM ITENSPV I WHERE I.PEDIDO_IT = P.NUM_PV) ORDER BY P.NUM_PV",
+      chave);
+  while (vazios.next()) anterior.Removidos << vazios.value(0).toString().trimmed();
+  vazios.finish();
+  for (const QString& numero : anterior.Removidos)
+    c.Exec("DELETE FROM PEDVENDA WHERE NUM_PV = :NUM", {{":NUM", numero}});
+  return anterior;
 }
 
 void GravarResultadoPedido(TComandosErp& pComandos, int pIdEPedido, const QString& pResultado,

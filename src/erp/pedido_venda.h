@@ -34,6 +34,10 @@ struct TCabecalhoPedidoVenda {
   // SkyHub: one line per item, straight from the order, with neither a
   // reservation release nor a stock output.
   bool SemAlocacao = false;
+  // Mercado Livre, Shein: their text log lists the conversion's steps
+  // ("Start Transaction", "VerificaDuplicidade", "Inserindo Pedido:" +
+  // number, "Insert pedido", "Commit" ...); empty for the others.
+  std::function<void(const QString&)> Rastro;
 };
 
 // A staged item with its unit prices as the marketplace's flow computes them.
@@ -46,11 +50,19 @@ struct TItemPedidoVenda {
   double PrecoLiquido = 0;  // net unit price: PRLIQ_IT = it times the line's quantity
 };
 
+// What the duplicate check found for a marketplace order of the profile.
+struct TPedidoAnterior {
+  QString ComLinhas;      // the sales order that already holds it; empty: none
+  QStringList Removidos;  // this monitor's headers without lines, removed
+};
+
 struct TPedidoVendaGravado {
   QString NumPedido;
   int Linhas = 0;
   // Variation codes of the lines, for the unified-stock pass (unified stock only).
   QStringList ProdutosUnificados;
+  // Kit component quantities no entry document covered (movement mode), for the order's log.
+  QStringList Faltas;
 };
 
 // A staged item that resolves to no stock item: the staged order's outcome
@@ -64,8 +76,8 @@ class ErroSkuInvalido : public Erro {
 // whose number would not fit the staged row's eight characters.
 QString NumeroPedidoVenda(qint64 pGerador);
 
-// The profile's freight type when set (1 or more); else 1 without freight
-// and 2 with it (Shein: always 2).
+// Shein: always 2, whatever the profile says. Otherwise the profile's
+// freight type when set (1 or more); else 1 without freight and 2 with it.
 int TipoFrete(int pTipoFretePadrao, double pVrFrete, bool pSempreTipo2);
 
 // Writes the sales order of one staged order for the customer; the caller's
@@ -80,10 +92,12 @@ TPedidoVendaGravado GravarPedidoVenda(TComandosErp& pComandos, const TPerfilPedi
 void GravarResultadoPedido(TComandosErp& pComandos, int pIdEPedido, const QString& pResultado,
                            int pCliente);
 
-// The sales order an earlier conversion of the same marketplace order left
-// for the profile, when it holds lines; one left without lines is removed and
-// an empty text returned, as when there is none.
-QString PedidoVendaAnterior(TComandosErp& pComandos, const QString& pNumPedCli, int pPerfil);
+// A sales order with lines that already holds the marketplace order for the
+// profile (the lowest number when there are several). Without one, the
+// headers without lines this monitor left for it ("EC...") are removed;
+// other headers are left as they are. Runs in the conversion transaction.
+TPedidoAnterior PedidoVendaAnterior(TComandosErp& pComandos, const QString& pNumPedCli,
+                                    int pPerfil);
 
 // Registers or updates the buyer and returns the customer code.
 using TClientePedido = std::function<int(TComandosErp&)>;

@@ -1,7 +1,7 @@
-// GravarPedidosECommerce: the staged orders of the profile still without a
-// sales order, converted row by row (Mercado Livre, SkyHub) or in batches of
-// 30 (Shopee, Shein, TikTok Shop), with the totals refreshed after each
-// batch.
+// GravarPedidosECommerce: the stock publications an earlier pass could not
+// make, then the staged orders of the profile still without a sales order,
+// converted row by row (Mercado Livre, SkyHub) or in batches of 30 (Shopee,
+// Shein, TikTok Shop), with the totals refreshed after each batch.
 #include "integration/integracao.h"
 #include "integration/marketplace.h"
 
@@ -28,6 +28,7 @@ TPerfilPedido TIntegracao::PerfilPedido() const {
 }
 
 void TIntegracao::GravarPedidosECommerce(TDataSet& pQuery) {
+  PublicarEstoquePendente();
   pQuery.Close();
   pQuery.Open(FConnection,
               "SELECT * FROM E_PEDIDOS WHERE ID_PERFIL_INTEGRACAO_PE = :PERFIL and "

@@ -18,9 +18,21 @@ class TJaImportado : public Erro {
   QString Pedido;
 };
 
-void VerificarDuplicidade(TComandosErp& c, const QString& numero, int perfil) {
-  const QString existente = PedidoVendaAnterior(c, numero, perfil);
-  if (!existente.isEmpty()) throw TJaImportado(existente);
+// The text-log lines of the marketplaces whose log lists the steps.
+void Rastrear(const TCabecalhoPedidoVenda& cab, const QString& linha) {
+  if (cab.Rastro) cab.Rastro(linha);
+}
+
+void VerificarDuplicidade(TComandosErp& c, const TCabecalhoPedidoVenda& cab, int perfil) {
+  Rastrear(cab, QStringLiteral("VerificaDuplicidade"));
+  const TPedidoAnterior anterior = PedidoVendaAnterior(c, cab.NumPedidoMarketplace, perfil);
+  for (const QString& removido : anterior.Removidos) {
+    Rastrear(cab, "Pedido duplicado: " + removido);
+    Rastrear(cab, QStringLiteral("Pedido Incompleto"));
+  }
+  if (anterior.ComLinhas.isEmpty()) return;
+  Rastrear(cab, "Pedido duplicado: " + anterior.ComLinhas);
+  throw TJaImportado(anterior.ComLinhas);
 }
 
 }  // namespace
@@ -42,16 +54,19 @@ TConversao ConverterPedidoMarketplace(TIntegracao& pEngine, TOperacaoLog pOperac
   TConversao r;
   pEngine.AddLogThread("GerarPedVenda: " + numero);
   try {
+    Rastrear(pCabecalho, QStringLiteral("Start Transaction"));
     r.Gravado = ConverterPedido(pEngine.FConnection, pEngine.PerfilPedido(), pCabecalho, pItens,
                                 [&](TComandosErp& c) {
                                   const int cliente = pCliente(c);
-                                  VerificarDuplicidade(c, numero, perfil);
+                                  VerificarDuplicidade(c, pCabecalho, perfil);
                                   return cliente;
                                 });
+    Rastrear(pCabecalho, QStringLiteral("Commit"));
     r.Resultado = TResultadoConversao::Convertido;
     pEngine.AddLogThread("PedVenda Gerado: " + r.Gravado.NumPedido);
     pEngine.AddLog(pOperacao, numero, TTipoLog::Informacao,
                    "Pedido Gerado: " + r.Gravado.NumPedido);
+    for (const QString& falta : r.Gravado.Faltas) pEngine.LogErro(pOperacao, numero, falta);
   } catch (const TJaImportado& ja) {
     pEngine.LogErro(pOperacao, numero,
                     "Pedido " + numero + " já importado. Vinculado ao Pedido: " + ja.Pedido);
@@ -64,6 +79,7 @@ TConversao ConverterPedidoMarketplace(TIntegracao& pEngine, TOperacaoLog pOperac
     r.Resultado = TResultadoConversao::SkuInvalido;
   } catch (const std::exception& ex) {
     // Anything but an unknown SKU leaves the order for the next run.
+    Rastrear(pCabecalho, QStringLiteral("RollBack Inserir Pedido"));
     pEngine.LogErro(pOperacao, numero,
                     "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
   }

@@ -194,10 +194,32 @@ void TIntegracao::RestaurarTokens(const TTokensPerfil& pTokens) {
   FExpiresTokenMarketplace = pTokens.ExpiresMarketplace;
 }
 
-void TIntegracao::AtualizarEstoqueGrupo(const QStringList& pVariacoes, const QString& pOrigem) {
-  TListaRegProd lista;
-  for (const QString& variacao : pVariacoes) AdicionarProdutoLista(FConnection, lista, variacao);
-  AtualizarEstoqueUnificado(FConnection, lista, pOrigem);
+void TIntegracao::AtualizarEstoqueGrupo(const QStringList& pVariacoes, const QString& pOrigem,
+                                        const QString& pIdentificador) {
+  const int perfil = FPerfilIntegracao;
+  try {
+    TListaRegProd lista;
+    for (const QString& variacao : pVariacoes) AdicionarProdutoLista(FConnection, lista, variacao);
+    AtualizarEstoqueUnificado(FConnection, lista, pOrigem);
+  } catch (const std::exception& e) {
+    // The orders are committed; only their stock is not published yet.
+    LogErro(TOperacaoLog::AtualizarEstoque, pIdentificador,
+            "A publicação do estoque vendido falhou e será refeita na próxima execução: " +
+                MessageOf(e));
+    TEstoquePendente& pendente = FEstoquePendente[perfil];
+    pendente.Origem = pOrigem;
+    for (const QString& variacao : pVariacoes)
+      if (!pendente.Variacoes.contains(variacao)) pendente.Variacoes << variacao;
+  }
+}
+
+void TIntegracao::PublicarEstoquePendente() {
+  const auto pendente = FEstoquePendente.find(FPerfilIntegracao);
+  if (pendente == FEstoquePendente.end()) return;
+  const TEstoquePendente publicar = pendente->second;
+  FEstoquePendente.erase(pendente);
+  AddLogThread("Publicação de estoque pendente: " + publicar.Variacoes.join(','));
+  AtualizarEstoqueGrupo(publicar.Variacoes, publicar.Origem);
 }
 
 void TIntegracao::AtualizarEstoqueUnificado(const QSqlDatabase& pConexao,

@@ -260,10 +260,16 @@ class TIntegracao {
   // profile's tokens are kept from pass to pass while they are valid.
   void AtualizarEstoqueUnificado(const QSqlDatabase& pConexao, const TListaRegProd& pLista,
                                  const QString& pFuncao);
-  // The unified-stock pass after a conversion batch: the listings of the
+  // The unified-stock pass after committed conversions: the listings of the
   // variations sold (pVariacoes, marketplace ids) on the engine's connection;
-  // pOrigem labels its stock-update log ("GRAVAR_PEDIDOS_SHOPEE").
-  void AtualizarEstoqueGrupo(const QStringList& pVariacoes, const QString& pOrigem);
+  // pOrigem labels its stock-update log ("GRAVAR_PEDIDOS_SHOPEE"). It raises
+  // nothing: a failure is logged as such (under pIdentificador, the order
+  // when there is one) and the variations are published again by
+  // PublicarEstoquePendente at the start of the profile's next pass.
+  void AtualizarEstoqueGrupo(const QStringList& pVariacoes, const QString& pOrigem,
+                             const QString& pIdentificador = QString());
+  // The publications a failure left for the current profile, made again.
+  void PublicarEstoquePendente();
   // Publishes one update-list entry on the current profile's marketplace.
   void AtualizarEstoqueECommerce(const QSqlDatabase& pConexao, const TRegProd& vProd, int pIdLog);
   // Shared by the publishers. The whole units each variation of the entry
@@ -364,6 +370,12 @@ class TIntegracao {
   TTokensPerfil TokensPerfil() const;
   void RestaurarTokens(const TTokensPerfil& pTokens);
   std::map<int, TTokensPerfil> FTokensPerfis;  // by profile id; each is checked before use
+  // Variations sold whose stock publication failed, with its origin label, by profile id.
+  struct TEstoquePendente {
+    QString Origem;
+    QStringList Variacoes;
+  };
+  std::map<int, TEstoquePendente> FEstoquePendente;
 
   QString FAccessToken;
   QString FAccessTokenNorvik;

@@ -6,7 +6,6 @@
 #include "common/sql.h"
 #include "config/erp_parameters.h"
 #include "config/firebird.h"
-#include "erp/estoque_sql.h"
 #include "log/log_handover.h"
 #include "log/notificacoes.h"
 #include "log/text_log.h"
@@ -50,9 +49,6 @@ void TThreadMP::Conectar() {
   Desconectar();
   FConexao = OpenFirebird(FConnectionName, FConexaoParams);
   FIntegracao->FConnection = FConexao;
-  // Every connection rebuilds the statement of free stock sources from the
-  // movement parameter as it stands now, as the data module's does.
-  AtualizarSqlEstProdEstMovDisp(getParameter(FConexao, "PROD_ESTOQUE", "PROD_ESTOQUE_MOV", ""));
   FReconectar = false;
 }
 

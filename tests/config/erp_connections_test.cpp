@@ -51,14 +51,6 @@ struct ErpConnectionsTest : ::testing::Test {
 }  // namespace
 
 TEST_F(ErpConnectionsTest, OpensTheDatabaseWhosePathTheAccessDatabaseKeeps) {
-  {
-    QSqlDatabase db = test::OpenEmbedded("setup", erp);
-    ExecSql(db,
-            "INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES ('PROD_ESTOQUE', "
-            "'PROD_ESTOQUE_MOV', 'S')");
-    db.commit();
-  }
-  CloseConnection("setup");
   GravarCaminhoAcesso(acesso, erp);
 
   ErpConnections conexoes;
@@ -67,7 +59,6 @@ TEST_F(ErpConnectionsTest, OpensTheDatabaseWhosePathTheAccessDatabaseKeeps) {
   EXPECT_EQ(conexoes.ZPXSettings().Database, erp);
   EXPECT_EQ(conexoes.ZPXSettings().Server, "");
   EXPECT_EQ(conexoes.ZPXSettings().DriverID, "FirebirdNorvik3.0");
-  EXPECT_EQ(conexoes.ProdEstoqueMov(), "S");
   EXPECT_FALSE(QSqlDatabase::database(ErpConnections::kConAcesso, false).isOpen());
   EXPECT_TRUE(ui.Boxes().isEmpty());
 }
@@ -78,7 +69,6 @@ TEST_F(ErpConnectionsTest, AnEmptyAccessTableFallsBackToTheConfiguredDatabase) {
   EXPECT_EQ(conexoes.getSenha(), "");
   conexoes.ConectarZPX();
   EXPECT_EQ(conexoes.ZPXSettings().Database, erp);
-  EXPECT_EQ(conexoes.ProdEstoqueMov(), "");
 }
 
 TEST_F(ErpConnectionsTest, AStoredServerPathIsSplitAndAnUnreachableServerIsNamedWithItsPort) {

@@ -158,6 +158,11 @@ TEST_F(Clientes, AtualizarClienteWritesAndAuditsOnlyWhatChanged) {
             (QStringList{"NOME_CL|JOANA D'AVILA CONCEICAO", "ENDER_COMPL_CL|APTO 87",
                          "CIDADE_CL|SAO PAULO", "CODMUNICIPIO_CL|3550308"}));
   EXPECT_EQ(Auditorias("EMAIL_CL"), 1);
+
+  // The same buyer on the next order: the emoji the column stored as '?' is no change.
+  const int auditorias = Inteiro("SELECT COUNT(*) FROM LOG_ALTERACOES");
+  EXPECT_FALSE(AtualizarCliente(c, 2, outro));
+  EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM LOG_ALTERACOES"), auditorias);
 }
 
 TEST_F(Clientes, StateAndMunicipalityLookups) {

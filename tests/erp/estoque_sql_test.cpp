@@ -51,25 +51,23 @@ TEST_F(EstoqueSql, AGroupWithoutBranchesIsAnErrorNotZero) {
   EXPECT_DOUBLE_EQ(QtdeEstoqueUnificado(db_, false, 16, 99, 3, "X"), 10);
 }
 
-TEST_F(EstoqueSql, FreeSourcesFollowTheModeReadAtConnection) {
+TEST_F(EstoqueSql, FreeSourcesFollowTheModeGiven) {
   struct Caso {
-    const char* parametro;
+    bool movimento;
     QStringList fontes;  // stock code|free quantity, oldest entry first
   } casos[] = {
-      {"S", {"9001|3", "9002|4"}},
-      {"N", {"17|20"}},
+      {true, {"9001|3", "9002|4"}},
+      {false, {"17|20"}},
   };
   for (const Caso& c : casos) {
-    SCOPED_TRACE(c.parametro);
-    AtualizarSqlEstProdEstMovDisp(c.parametro);
-    EXPECT_EQ(Linhas(SqlEstProdEstMovDisp(), {{":FILIAL", 1},
-                                              {":PROD", "5001"},
-                                              {":PADRON", "001"},
-                                              {":MARCA", "01"},
-                                              {":TAM", "*"}}),
+    SCOPED_TRACE(c.movimento);
+    EXPECT_EQ(Linhas(GerarSqlEstProdEstMovDisp(c.movimento), {{":FILIAL", 1},
+                                                              {":PROD", "5001"},
+                                                              {":PADRON", "001"},
+                                                              {":MARCA", "01"},
+                                                              {":TAM", "*"}}),
               c.fontes);
   }
-  AtualizarSqlEstProdEstMovDisp("S");
 }
 
 }  // namespace

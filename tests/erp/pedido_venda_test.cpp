@@ -100,7 +100,8 @@ TEST(NumeroPedidoVenda, SixDigitsAtLeastAndNeverMoreThanTheStagedRowHolds) {
     double frete;
     bool shein;
     int tipo;
-  } casos[] = {{0, 0, false, 1}, {0, 12.5, false, 2}, {3, 0, false, 3}, {0, 0, true, 2}};
+  } casos[] = {{0, 0, false, 1}, {0, 12.5, false, 2}, {3, 0, false, 3},
+               {0, 0, true, 2},  {3, 0, true, 2},     {1, 12.5, true, 2}};
   for (const Caso& c : casos) EXPECT_EQ(TipoFrete(c.padrao, c.frete, c.shein), c.tipo);
 }
 
@@ -280,6 +281,12 @@ TEST_F(PedidoVenda, EveryFailureLeavesNothingButGeneratorGaps) {
        {"ALTER SEQUENCE ID_PEDVENDA_ECOMMERCE RESTART WITH 999999"},
        {Item(1001, "SAND-PRETO-36", "", 1, 50, 40)},
        "não cabe"},
+      {"a reservation an ERP user took meanwhile",
+       {"CREATE TRIGGER T_RESERVA FOR ITENSPVGRADE AFTER INSERT AS BEGIN IF (NEW.PEDIDO_IT "
+        "STARTING WITH 'EC') THEN UPDATE ITENSPVGRADE SET QTPED_IT = 0 WHERE PEDIDO_IT = "
+        "'EPE000001'; END"},
+       {Item(1001, "SAND-PRETO-36", "180000000036", 3, 150, 120)},
+       "A reserva EPE000001/001"},
       {"a staged row converted meanwhile",
        {"UPDATE E_PEDIDOS SET NUM_PEDVENDA_PE = 'FULL' WHERE ID_PE = 100"},
        {Item(1001, "SAND-PRETO-36", "", 1, 50, 40)},
@@ -405,6 +412,100 @@ TEST_F(PedidoVenda, UnifiedStockListsEachSoldVariationOnceForThePublishingPass) 
         unificado ? QStringList{"180000000036", "180000000037"} : QStringList{};
     EXPECT_EQ(r.ProdutosUnificados, esperados);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Headers an earlier run or an ERP user left for the same marketplace order
+// of the profile: a header with lines always holds the order, and only the
+// monitor's own headers without lines are removed, inside the conversion.
+TEST_F(PedidoVenda, AnEarlierSalesOrderWithLinesHoldsTheOrderAndOnlyTheMonitorsEmptyHeadersGo) {
+  struct Cabecalho {
+    const char* numero;
+    bool comLinha;
+  };
+  struct Caso {
+    const char* nome;
+    std::vector<Cabecalho> cabecalhos;  // in the order they were written
+    QString vinculado;                  // the outcome on the staged row
+    QStringList restantes;              // the headers of the order afterwards
+  } casos[] = {
+      {"an empty header written before the full one",
+       {{"EC000050", false}, {"EC000060", true}},
+       "EC000060",
+       {"EC000050", "EC000060"}},
+      {"only an empty header of the monitor", {{"EC000050", false}}, "EC000001", {"EC000001"}},
+      {"an empty header an ERP user keyed in",
+       {{"PV777", false}},
+       "EC000001",
+       {"EC000001", "PV777"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    NovoPedido();
+    for (const Cabecalho& h : c.cabecalhos) {
+      ExecSql(db_,
+              "INSERT INTO PEDVENDA (NUM_PV, CODCLI_PV, NUMPEDCLI_PV, ID_PERFIL_INTEGRACAO_PV) "
+              "VALUES (:N, 2, '240725KQ3M8T1F', 3)",
+              {{":N", h.numero}});
+      if (h.comLinha)
+        ExecSql(db_,
+                "INSERT INTO ITENSPV (PEDIDO_IT, ITEM_IT, PROD_IT, PADRON_IT, SIT_IT, "
+                "MULTGRADE_IT) VALUES (:N, '001', '1001', '01', 'B', 1)",
+                {{":N", h.numero}});
+    }
+    QString resultado;
+    try {
+      resultado = ConverterPedido(db_, Perfil(3), cabecalho_,
+                                  {Item(1001, "SAND-PRETO-36", "180000000036", 1, 50, 40)},
+                                  [](TComandosErp& cmd) {
+                                    const QString anterior =
+                                        PedidoVendaAnterior(cmd, "240725KQ3M8T1F", 3).ComLinhas;
+                                    if (!anterior.isEmpty()) throw Erro(anterior);
+                                    return VerificaCliente(cmd, "529.982.247-25");
+                                  })
+                      .NumPedido;
+    } catch (const Erro& e) {
+      resultado = e.message();  // linked: nothing of this conversion stays
+    }
+    EXPECT_EQ(resultado, c.vinculado);
+    EXPECT_EQ(Linhas("SELECT NUM_PV FROM PEDVENDA WHERE NUMPEDCLI_PV = '240725KQ3M8T1F' ORDER "
+                     "BY NUM_PV"),
+              c.restantes);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A kit leaves stock as its components; in movement mode what no entry
+// document covers for a component leaves no output row and is reported for
+// the order's log instead of vanishing.
+TEST_F(PedidoVenda, AKitInMovementModeReportsWhatNoDocumentCoveredForEachComponent) {
+  ExecSql(db_,
+          "INSERT INTO PROD_ESTOQUE_MOV (CODIGO_MV, DOCTO_MV, DATA_MV, ENTSAI_MV, OBS_MV, PROD_MV, "
+          "PADRON_MV, MARCA_MV, FILIAL_MV, NUMERACAO_MV, GRADE_MV, CODENT_MV, MULTIPLICADOR_MV, "
+          "QTDE_MV, QTPEND_MV, PRECO_MV, USUARIO_MV) VALUES (9101, 'NF9101', CURRENT_TIMESTAMP, "
+          "'E', 'ENTRADA', '6101', '001', '01', 1, '*', '**', NULL, 1, 1, 1, 5, 'ERP')");
+  const TPedidoVendaGravado r =
+      Converter(Perfil(3, true), {Item(1002, "PCO-COR-6", "", 2, 120, 100)});
+  EXPECT_EQ(r.Faltas,
+            (QStringList{QString::fromUtf8("Kit 6001: faltou documento de entrada para 1 de 2 "
+                                           "unidade(s) do componente 6101 (padronização 001, "
+                                           "tamanho *); essa saída não foi registrada."),
+                         QString::fromUtf8("Kit 6001: faltou documento de entrada para 2 de 2 "
+                                           "unidade(s) do componente 6102 (padronização 001, "
+                                           "tamanho *); essa saída não foi registrada."),
+                         QString::fromUtf8("Kit 6001: faltou documento de entrada para 2 de 2 "
+                                           "unidade(s) do componente 6103 (padronização 001, "
+                                           "tamanho U); essa saída não foi registrada.")}));
+  EXPECT_EQ(Linhas("SELECT PROD_MV, QTDE_MV, CODENT_MV FROM PROD_ESTOQUE_MOV WHERE ENTSAI_MV = "
+                   "'S' AND DOCTO_MV = :N",
+                   {{":N", r.NumPedido}}),
+            QStringList{"6101|1|9101"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 
 #include "common/sql.h"
@@ -123,6 +124,25 @@ class ConversaoDemo : public BancoDemo {
     if (!db_.transaction()) return true;
     db_.rollback();
     return false;
+  }
+
+  // The engine's text-log lines, without their time stamps.
+  QStringList LinhasLog() {
+    DrainMainThread();
+    QFile arquivo(dir_.file("MonitorLog/engine.log"));
+    if (!arquivo.open(QIODevice::ReadOnly)) return {};
+    QStringList linhas;
+    for (const QString& linha : QString::fromUtf8(arquivo.readAll()).split("\r\n"))
+      linhas << linha.mid(20);  // "dd/MM/yyyy HH:mm:ss "
+    return linhas;
+  }
+  // Whether the text log, from its line desde on, holds the lines in this
+  // order (others may come between).
+  bool LogEmOrdem(const QStringList& esperadas, qsizetype desde = 0) {
+    qsizetype proxima = 0;
+    for (const QString& linha : LinhasLog().mid(desde))
+      if (proxima < esperadas.size() && linha == esperadas[proxima]) ++proxima;
+    return proxima == esperadas.size();
   }
 
   // Activity entries "identificador|tipo|mensagem".

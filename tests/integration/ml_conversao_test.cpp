@@ -43,6 +43,7 @@ TEST_P(MlConversaoEmFuso, ThePackAndTheSingleOrderBecomeSalesOrdersAndASecondPas
   Passar();
   EXPECT_EQ(Resultado(kPack), "EC000001");
   EXPECT_EQ(Resultado(kAvulso), "EC000002");
+  EXPECT_TRUE(Entradas().contains(kPack + "|I|Pedido importado com sucesso. EC000001"));
   // Customer, user, discount, freight and emission as staged; the lines of
   // both pack orders, priced per unit with the net value of the line.
   EXPECT_EQ(Cabecalho(kPack), "4|ML|0.00|24.90|2024-07-25 14:02:11.0000");
@@ -149,4 +150,49 @@ TEST_F(MlConversao, ALineSplitBetweenAReservationAndStockCarriesItsOwnNetValue) 
             (QStringList{"001|4001|R|79.90|159.80|89.90|M|2|2024-07-25T14:02:11.000",
                          "002|4001|B|79.90|79.90|89.90|M|1|2024-07-25T14:02:11.000",
                          "003|6101|B|129.95|129.95|129.95|00|1|2024-07-25T14:02:11.000"}));
+}
+
+TEST_F(MlConversao, AStockPublicationThatFailsAfterTheCommitIsLoggedAsSuchAndMadeInTheNextPass) {
+  Parametro("NORVIK_MP", "ESTOQUE_UNIFICADO", "S");
+  ExecSql(db_, "UPDATE E_PERFIL_INTEGRACAO SET STATUS_PI = 'I' WHERE ID_PI <> 2");
+  Perfil(2);
+  // The publication's log row cannot be written during the first pass.
+  ExecSql(db_, "CREATE EXCEPTION E_FALHA_TESTE 'falha simulada'");
+  ExecSql(db_,
+          "CREATE TRIGGER T_FALHA_TESTE FOR LOG_ATUALIZ_ESTOQUE_MP BEFORE INSERT AS BEGIN "
+          "EXCEPTION E_FALHA_TESTE; END");
+  const auto publicacoes = [&] {
+    size_t n = 0;
+    for (const sim::RecordedRequest& r : simulator->Requests())
+      if (r.method == "PUT" && r.path.rfind("/ml/items/", 0) == 0) ++n;
+    return n;
+  };
+  Passar();
+  const QString numero = Resultado(kPack);
+  ASSERT_TRUE(numero.startsWith("EC")) << numero.toStdString();
+  EXPECT_EQ(publicacoes(), 0u);
+  const QStringList entradas = Entradas();
+  EXPECT_TRUE(entradas.contains(kPack + "|I|Pedido importado com sucesso. " + numero))
+      << entradas.join('\n').toStdString();
+  EXPECT_EQ(entradas
+                .filter(kPack + QString::fromUtf8("|E|A publicação do estoque vendido falhou e "
+                                                  "será refeita na próxima execução: "))
+                .size(),
+            1)
+      << entradas.join('\n').toStdString();
+  EXPECT_TRUE(entradas.filter("Ocorreu um erro ao inserir os dados do pedido").isEmpty())
+      << entradas.join('\n').toStdString();
+
+  // Mended: the next pass publishes what the committed orders sold, once.
+  ExecSql(db_, "DROP TRIGGER T_FALHA_TESTE");
+  simulator->ClearRequests();
+  Passar();
+  EXPECT_GT(publicacoes(), 0u);
+  EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM LOG_ATUALIZ_ESTOQUE_MP WHERE FUNCAO_CHAMADA_LE = "
+                    "'GRAVAR_PEDIDOS_ML'"),
+            1);
+  simulator->ClearRequests();
+  Passar();
+  EXPECT_EQ(publicacoes(), 0u);
+  EXPECT_EQ(PedidosVenda(kPack), 1);
 }

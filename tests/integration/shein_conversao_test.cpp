@@ -202,3 +202,41 @@ TEST_F(SheinConversao, AnOrderCancelledAfterAFailedPassEndsCancelled) {
   EXPECT_EQ(PedidosVenda("C2"), 0);
   EXPECT_EQ(Staged("C2", "MOTIVO_CANCELAMENTO_PE"), "Fora de estoque");
 }
+
+TEST_F(SheinConversao, TheFreightTypeIsAlways2WhateverTheProfileSays) {
+  ExecSql(db_, "UPDATE E_PERFIL_INTEGRACAO SET TIPO_FRETE_PADRAO_PI = 3 WHERE ID_PI = 4");
+  Perfil(4);
+  Estagiar(Pedido("GSHF1"));
+  Passar();
+  EXPECT_EQ(Texto("SELECT TPFRETE_PV FROM PEDVENDA WHERE NUMPEDCLI_PV = 'GSHF1'"), "2");
+}
+
+TEST_F(SheinConversao, TheTextLogListsTheStepsOfEachConversion) {
+  // A header without lines an earlier run of this monitor left for the order.
+  ExecSql(db_,
+          "INSERT INTO PEDVENDA (NUM_PV, CODCLI_PV, NUMPEDCLI_PV, ID_PERFIL_INTEGRACAO_PV) VALUES "
+          "('EC000777', 2, 'GSHL1', 4)");
+  Estagiar(Pedido("GSHL1"));
+  Passar();
+  const QString num = Resultado("GSHL1");
+  ASSERT_TRUE(num.startsWith("EC")) << num.toStdString();
+  EXPECT_TRUE(LogEmOrdem({"Start Transaction", "VerificaDuplicidade", "Pedido duplicado: EC000777",
+                          "Pedido Incompleto", "Inserindo Pedido:" + num, "Insert pedido", "Commit",
+                          "Pedido importado com sucesso."}))
+      << LinhasLog().join('\n').toStdString();
+  EXPECT_EQ(PedidosVenda("GSHL1"), 1);
+
+  // A failure while writing rolls back and says so.
+  ExecSql(db_, "CREATE EXCEPTION E_FALHA_TESTE 'falha simulada'");
+  ExecSql(db_,
+          "CREATE TRIGGER T_FALHA_TESTE FOR ITENSPV BEFORE INSERT AS BEGIN EXCEPTION "
+          "E_FALHA_TESTE; END");
+  Estagiar(Pedido("GSHL2"));
+  const qsizetype antes = LinhasLog().size();
+  Passar();
+  EXPECT_EQ(Resultado("GSHL2"), "aberto");
+  EXPECT_TRUE(LogEmOrdem(
+      {"Start Transaction", "VerificaDuplicidade", "Insert pedido", "RollBack Inserir Pedido"},
+      antes))
+      << LinhasLog().join('\n').toStdString();
+}

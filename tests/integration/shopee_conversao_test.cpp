@@ -122,6 +122,10 @@ TEST_F(ShopeeConversao, OneBatchSettlesEachOrderByItsOwnState) {
   fullCancelado.cancel_reason = "OUT_OF_STOCK";
   ShopeeOrder malformado = Pedido("M1");
   malformado.malformed = true;
+  // The buyer document null, as in the marketplace's own published sample.
+  ShopeeOrder semCpf = Pedido("N1");
+  semCpf.buyer_cpf.reset();
+  semCpf.buyer_user_id = 88231;
   const Caso casos[] = {
       {"U1", naoPago, "aberto", "UNPAID"},
       {"C1", cancelado, "CANCELAD", "CANCELLED"},
@@ -129,6 +133,7 @@ TEST_F(ShopeeConversao, OneBatchSettlesEachOrderByItsOwnState) {
       {"F1", full, "EC", "FULL"},
       {"F2", fullCancelado, "CANCELAD", "CANCELLED"},
       {"M1", malformado, "aberto", "null"},
+      {"N1", semCpf, "EC", "READY_TO_SHIP"},
       {"OK", Pedido("OK"), "EC", "READY_TO_SHIP"},
   };
   for (const Caso& c : casos) Estagiar(c.pedido);
@@ -150,6 +155,10 @@ TEST_F(ShopeeConversao, OneBatchSettlesEachOrderByItsOwnState) {
   }
   EXPECT_EQ(Texto("SELECT MOTIVO_CANCELAMENTO_PE FROM E_PEDIDOS WHERE NUM_PEDIDO_PE = 'F2'"),
             "OUT_OF_STOCK");
+  // Without a document the buyer is filed under "SH" + the buyer id.
+  EXPECT_EQ(Texto("SELECT E.CNPJ_CPF_CLI_PE || '|' || C.CGC_CL FROM E_PEDIDOS E JOIN CLIENTE C "
+                  "ON C.COD_CL = E.COD_CLI_PE WHERE E.NUM_PEDIDO_PE = 'N1'"),
+            "SH88231|SH88231");
   // The item whose SKU no stock item has is staged as invalid.
   EXPECT_EQ(Linhas("SELECT SKU_PI, SITUACAO_PI, STATUS_PI FROM E_PEDIDOS_ITENS I JOIN "
                    "E_PEDIDOS E ON E.ID_PE = I.ID_PEDIDOS_PI WHERE E.NUM_PEDIDO_PE = 'K1'"),

@@ -41,19 +41,21 @@ TEST_P(SkyHubConversaoEmFuso, TheDemoQueueBecomesSalesOrdersAndASecondPassAddsNo
   Passar();
   EXPECT_EQ(Resultado(kJoana), "EC000001");
   EXPECT_EQ(Resultado(kFerragens), "EC000002");
-  // The document's times name their zone: 14:53:31-03:00 is 17:53:31 UTC.
-  const bool utc = QByteArray(GetParam()) == "UTC0";
-  EXPECT_EQ(Cabecalho(kJoana), utc ? "2|SKYHUB|10.00|19.90|2024-07-25 17:53:31.0000"
-                                   : "2|SKYHUB|10.00|19.90|2024-07-25 14:53:31.0000");
-  const QString entrega = utc ? "2024-08-02T02:59:59.000" : "2024-08-01T23:59:59.000";
+  // The document's times are the wall-clock times they write, in any zone,
+  // and the sales order carries the date the staged order has.
+  EXPECT_EQ(Cabecalho(kJoana), "2|SKYHUB|10.00|19.90|2024-07-25 14:53:31.0000");
+  const QString entrega = "2024-08-01T23:59:59.000";
   // One line per item, found by the item id without its three-letter prefix.
   EXPECT_EQ(LinhasPedido(kJoana), (QStringList{"001|4001|B|79.90|159.80|89.90|M|2|" + entrega,
                                                "002|5001|B|59.90|59.90|59.90|00|1|" + entrega}));
-  EXPECT_EQ(Cabecalho(kFerragens), utc ? "4|SKYHUB|0.00|0.00|2024-07-25 18:00:57.0000"
-                                       : "4|SKYHUB|0.00|0.00|2024-07-25 15:00:57.0000");
-  EXPECT_EQ(LinhasPedido(kFerragens),
-            QStringList{"001|7001|B|449.00|449.00|529.90|00|1|" +
-                        QString(utc ? "2024-07-21T01:00:00.000" : "2024-07-20T22:00:00.000")});
+  EXPECT_EQ(Cabecalho(kFerragens), "4|SKYHUB|0.00|0.00|2024-07-25 15:00:57.0000");
+  EXPECT_EQ(LinhasPedido(kFerragens), QStringList{"001|7001|B|449.00|449.00|529.90|00|1|"
+                                                  "2024-07-20T22:00:00.000"});
+  EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM E_PEDIDOS E JOIN PEDVENDA P ON P.NUM_PV = "
+                    "E.NUM_PEDVENDA_PE WHERE E.DATA_EMISSAO_PE = P.EMISSAO_PV AND "
+                    "E.NUM_PEDIDO_PE IN (:A, :B)",
+                    {{":A", kJoana}, {":B", kFerragens}}),
+            2);
   // The known customer gets neither a new row nor an address; the new one is
   // registered from the billing address, delivered to the shipping address.
   EXPECT_EQ(Clientes(),

@@ -63,8 +63,12 @@ TEST_P(TiktokConversaoEmFuso, ConvertsWithItsExactRowsAndASecondPassAddsNothing)
   b.user_id = "7021436810468230911";
   b.state = "Rio de Janeiro";
   b.tts_sla_time.reset();
+  TiktokOrder semDocumento = Pedido("5770003");
+  semDocumento.cpf = "";
+  semDocumento.user_id = "7021436810468230555";
   Estagiar(a);
   Estagiar(b);
+  Estagiar(semDocumento);
   Passar();
 
   const QString numA = Resultado("5770001");
@@ -125,6 +129,11 @@ TEST_P(TiktokConversaoEmFuso, ConvertsWithItsExactRowsAndASecondPassAddsNothing)
                   "C.UF_CL FROM E_PEDIDOS E JOIN CLIENTE C ON C.COD_CL = E.COD_CLI_PE WHERE "
                   "E.NUM_PEDIDO_PE = '5770002'"),
             "TK7021436810468230911|7021436810468230911|BEATRIZ CONCEIÇÃO|RJ");
+  // So does a buyer without a document: the order is converted, not left pending.
+  EXPECT_EQ(Texto("SELECT E.CNPJ_CPF_CLI_PE || '|' || C.CGC_CL FROM E_PEDIDOS E JOIN CLIENTE C "
+                  "ON C.COD_CL = E.COD_CLI_PE WHERE E.NUM_PEDIDO_PE = '5770003'"),
+            "TK7021436810468230555|7021436810468230555");
+  EXPECT_EQ(PedidosVenda("5770003"), 1);
   EXPECT_EQ(Pedidos(TiktokOrderService::kDetail), 1u);
 
   const int pedidosAntes = Inteiro("SELECT COUNT(*) FROM PEDVENDA");

@@ -10,7 +10,6 @@
 
 #include "common/error.h"
 #include "config/erp_parameters.h"
-#include "erp/estoque_sql.h"
 #include "log/notificacoes.h"
 #include "private_firebird_server.h"
 #include "support/engine_fixture.h"
@@ -256,47 +255,6 @@ TEST_F(Workers, BothWorkersPassRepeatedlyAndStopPromptly) {
   EXPECT_LT(Stop(pedido) + Stop(atualizacao), 5000);
   const QString messages = Lines(dir.file("MonitorLog/atualizacao.log")).join('\n');
   EXPECT_TRUE(messages.contains("O Token de Acesso não foi definido para o Perfil selecionado."));
-}
-
-// The statement of free stock sources follows the movement parameter as each
-// connection of a worker finds it, a reconnection after a failed pass included.
-TEST_F(Workers, EveryConnectionOfAWorkerRebuildsTheFreeStockStatement) {
-  SetParametroMP("THREAD_INTERVALO", "0");
-  setParameter(db, "PROD_ESTOQUE", "N", "PROD_ESTOQUE_MOV");
-  AtualizarSqlEstProdEstMovDisp("S");  // left by an earlier connection
-  const QString log = dir.file("MonitorLog/pedido.log");
-  TThreadPedido worker(log);
-  std::vector<QString> emVigor;  // the statement each pass's import found
-  std::atomic<bool> alterado{false};
-  Record(worker, {}, [&](TThreadMP& w, const QString& op) {
-    if (op != "ImportarPedidosECommerce" || w.Integracao().PerfilIntegracao() != 7) return;
-    {
-      std::lock_guard lock(mutex);
-      emVigor.push_back(SqlEstProdEstMovDisp());
-      if (emVigor.size() > 1) return;
-    }
-    // The first pass waits until stock moved to entry documents, then fails:
-    // the worker reconnects.
-    test::EsperarAte([&] { return alterado.load(); }, std::chrono::seconds(20));
-    throw Erro("conexão perdida");
-  });
-  auto passes = [&] {  // serving the main thread's queue meanwhile
-    test::DrainMainThread();
-    std::lock_guard lock(mutex);
-    return emVigor.size();
-  };
-  worker.start();
-  test::EsperarAte([&] { return passes() >= 1; }, std::chrono::seconds(20));
-  setParameter(db, "PROD_ESTOQUE", "S", "PROD_ESTOQUE_MOV");
-  alterado = true;
-  test::EsperarAte([&] { return passes() >= 2; }, std::chrono::seconds(20));
-  Stop(worker);
-  AtualizarSqlEstProdEstMovDisp("S");
-
-  ASSERT_GE(emVigor.size(), 2u) << Lines(log).join('\n').toStdString();
-  EXPECT_EQ(emVigor[0].toStdString(), GerarSqlEstProdEstMovDisp(false).toStdString());
-  EXPECT_EQ(emVigor[1].toStdString(), GerarSqlEstProdEstMovDisp(true).toStdString());
-  EXPECT_TRUE(Lines(log).contains("Erro: conexão perdida"));
 }
 
 TEST_F(Workers, AWorkerReconnectsAfterThePassARestartOfTheServerFailed) {

@@ -148,6 +148,7 @@ void TMercadoLivre::GravarPedido(TDataSet& pQuery, int pLinha) {
     cab.VrDescto = pQuery.Value(pLinha, "VALOR_DESCTO_PE").toDouble();
     cab.VrFrete = pQuery.Value(pLinha, "VR_CUSTO_ENTREGA_PE").toDouble();
     cab.Digitado = QStringLiteral("ML");
+    cab.Rastro = [this](const QString& linha) { e_.AddLogThread(linha); };
     for (const TItemLido& lido : ItensEstagiados(e_.FConnection, idPE)) {
       TItemPedidoVenda item;
       item.IdItem = lido.Id;
@@ -165,22 +166,29 @@ void TMercadoLivre::GravarPedido(TDataSet& pQuery, int pLinha) {
     return;
   }
 
+  TConversao r;
   try {
-    const TConversao r =
-        ConverterPedidoMarketplace(e_, kOperacao, cab, itens, [&](TComandosErp& c) {
-          const int cliente = VerificaCliente(c, documento);
-          if (cliente != 0) return cliente;  // a known customer is left as it is
-          if (!comprador) throw Erro(QStringLiteral("Erro ao importar cliente."));
-          return GravarNovoCliente(c, DadosCliente(c, *comprador, documento, email));
-        });
-    if (r.Resultado == TResultadoConversao::Convertido && e_.EstoqueUnificado())
-      e_.AtualizarEstoqueGrupo(r.Gravado.ProdutosUnificados, "GRAVAR_PEDIDOS_ML");
+    r = ConverterPedidoMarketplace(e_, kOperacao, cab, itens, [&](TComandosErp& c) {
+      const int cliente = VerificaCliente(c, documento);
+      if (cliente != 0) return cliente;  // a known customer is left as it is
+      if (!comprador) throw Erro(QStringLiteral("Erro ao importar cliente."));
+      return GravarNovoCliente(c, DadosCliente(c, *comprador, documento, email));
+    });
   } catch (const std::exception& ex) {
     // The outcome could not be recorded: the order waits for the next run
     // and the rows after it are converted.
     e_.LogErro(kOperacao, numero,
                "Ocorreu um erro ao inserir os dados do pedido. " + MessageOf(ex));
+    return;
   }
+  if (r.Resultado != TResultadoConversao::Convertido) return;
+  e_.AddLogThread("Pedido importado com sucesso.");
+  e_.AddLog(kOperacao, numero, TTipoLog::Informacao,
+            "Pedido importado com sucesso. " + r.Gravado.NumPedido);
+  // The order is committed: a failed publication is logged as such and made
+  // again in the next pass.
+  if (e_.EstoqueUnificado())
+    e_.AtualizarEstoqueGrupo(r.Gravado.ProdutosUnificados, "GRAVAR_PEDIDOS_ML", numero);
 }
 
 }  // namespace norvik

@@ -150,6 +150,7 @@ void TLoteShein::Converter(const QString& numero, TPedidoLote& p, QStringList& v
   cab.RotuloAuditoria = QStringLiteral("INSERIDO - SHEIN");
   cab.FreteSempreTipo2 = true;
   cab.DtEntrega = cab.Emissao.addDays(3);
+  cab.Rastro = [this](const QString& linha) { e_.AddLogThread(linha); };
   const bool gerado = GerarPedido(
       p, cab,
       [&](TComandosErp& c) {

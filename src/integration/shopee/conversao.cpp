@@ -42,9 +42,12 @@ QString TextoNoDocumento(const QString& texto, const ordered_json& d, const QStr
   return texto.contains('*') ? JsonStr(d, alternativa) : texto;
 }
 
+QString ChaveShopee(const ordered_json& d) {
+  return ChaveComprador(QStringLiteral("SH"), JsonStrOr(d, "buyer_user_id"));
+}
+
 QString DocumentoShopee(const ordered_json& d) {
-  const QString cpf = JsonStr(d, "buyer_cpf_id");
-  return cpf.contains('*') ? "SH" + JsonStr(d, "buyer_user_id") : cpf;
+  return DocumentoOuChave(JsonStrOr(d, "buyer_cpf_id"), ChaveShopee(d));
 }
 
 void TLoteShopee::Detalhar(const QStringList& numeros) {
@@ -252,7 +255,6 @@ TDadosCliente ClienteShopee(TComandosErp& c, const ordered_json& d) {
   }
   const QString fone = JsonStr(d, "recipient_address.phone");
   dados.Fone = fone.contains('*') ? QString() : fone;
-  dados.CpfCnpj = DocumentoShopee(d);
   dados.Nome = TextoNoDocumento(JsonStr(d, "recipient_address.name"), d, "buyer_username");
   dados.Bairro = JsonStr(d, "recipient_address.district").trimmed();
   dados.Cidade = StripAccents(cidade);
@@ -279,7 +281,9 @@ void TLoteShopee::Converter(const QString& numero, TPedidoLote& p, QStringList& 
   GerarPedido(
       p, *cab,
       [&](TComandosErp& c) {
-        return RegistrarCliente(c, DocumentoCliente(p.Documento), ClienteShopee(c, d));
+        TDadosCliente dados = ClienteShopee(c, d);
+        dados.CpfCnpj = DocumentoCliente(p.Documento, ChaveShopee(d));
+        return RegistrarCliente(c, dados.CpfCnpj, dados);
       },
       vendidas);
 }

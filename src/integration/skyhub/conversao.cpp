@@ -54,10 +54,12 @@ void TSkyHub::GravarPedido(TDataSet& pQuery, int pLinha) {
     d = ParseJson(pQuery.Value(pLinha, "CONTEUDO_ORIG_PE").toString());
     cab.IdEPedido = pQuery.Value(pLinha, "ID_PE").toInt();
     cab.NumPedidoMarketplace = numero;
-    // The document's times carry their zone: read as the moment they name.
-    cab.Emissao = ParseIsoToLocal(JsonStr(d, "placed_at"));
+    // The document's times are read as the staging read "placed_at": the
+    // wall-clock time they write, whatever zone this machine runs in, so the
+    // sales order carries the staged order's date.
+    cab.Emissao = ParseFixedDateTime(JsonStr(d, "placed_at"));
     const QString entrega = JsonStrOr(d, "estimated_delivery");
-    if (!entrega.isEmpty()) cab.DtEntrega = ParseIsoToLocal(entrega);
+    if (!entrega.isEmpty()) cab.DtEntrega = ParseFixedDateTime(entrega);
     cab.VrDescto = ParseDotDecimal(JsonStrOr(d, "discount"));
     cab.VrFrete = ParseDotDecimal(JsonStrOr(d, "shipping_cost"));
     cab.Digitado = QStringLiteral("SKYHUB");

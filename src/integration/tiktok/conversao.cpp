@@ -26,9 +26,12 @@ QDateTime HoraTiktok(qint64 segundos) {
   return AddHours(UnixUtc(segundos), -3);
 }
 
+QString ChaveTiktok(const ordered_json& d) {
+  return ChaveComprador(QStringLiteral("TK"), JsonStrOr(d, "user_id"));
+}
+
 QString DocumentoTiktok(const ordered_json& d) {
-  const QString cpf = JsonStr(d, "cpf");
-  return cpf.contains('*') ? "TK" + JsonStr(d, "user_id") : cpf;
+  return DocumentoOuChave(JsonStrOr(d, "cpf"), ChaveTiktok(d));
 }
 
 QString NomeTiktok(const ordered_json& d) {
@@ -154,8 +157,8 @@ void TLoteTiktok::Converter(const QString& numero, TPedidoLote& p, QStringList& 
   GerarPedido(
       p, cab,
       [&](TComandosErp& c) {
-        const QString documento = DocumentoCliente(p.Documento);
-        return RegistrarCliente(c, documento, ClienteTiktok(c, d, p.Documento));
+        const QString documento = DocumentoCliente(p.Documento, ChaveTiktok(d));
+        return RegistrarCliente(c, documento, ClienteTiktok(c, d, documento));
       },
       vendidas);
 }
