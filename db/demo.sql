@@ -511,4 +511,17 @@ INSERT INTO NOTASAI_PEDVEND (NUMNOTA_NP, SERIENOTA_NP, FILIAL_NP, NUMPED_NP) VAL
 INSERT INTO ITENSNS (FILIAL_SA, DOCTO_SA, SERIE_SA, CFOP_SA, QTDE_SA, DESC_SA, ID_PROD_ITEM_ESTOQUE_SA)
   VALUES (1, '904', '1', '5102', 1, 'CANECA DE CERAMICA', NULL);
 
+/* ---------------------------------------------------------------------
+   Open returns of the demo's invoiced orders, one per marketplace with
+   returns (Shopee, Shein, TikTok Shop), as the buyers opened them: the
+   fulfilment worker's returns step reads each one again from the
+   simulator's demo marketplaces (sim/demo_marketplaces.cpp), which know them.
+   --------------------------------------------------------------------- */
+INSERT INTO E_DEVOLUCOES (ID_DE, ID_PERFIL_INTEGRACAO_DE, NUM_DEVOLUCAO_DE, NUM_PEDIDO_DE, STATUS_DE, RESOLVIDO_DE)
+  VALUES (901, 3, '261212DEMODEV02', '261210DEMONF02', 'REQUESTED', 'N');
+INSERT INTO E_DEVOLUCOES (ID_DE, ID_PERFIL_INTEGRACAO_DE, NUM_DEVOLUCAO_DE, NUM_PEDIDO_DE, STATUS_DE, RESOLVIDO_DE)
+  VALUES (902, 4, 'GSHDEMODEV0903', 'GSHDEMONF0903', '1', 'N');
+INSERT INTO E_DEVOLUCOES (ID_DE, ID_PERFIL_INTEGRACAO_DE, NUM_DEVOLUCAO_DE, NUM_PEDIDO_DE, STATUS_DE, RESOLVIDO_DE)
+  VALUES (903, 5, '4035990000000904', '577099900000000904', 'RETURN_OR_REFUND_REQUEST_PENDING', 'N');
+
 COMMIT;

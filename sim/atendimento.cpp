@@ -70,7 +70,9 @@ ordered_json ElementoTiktok(const PedidoEstado& p) {
       {"id", p.numero},
       {"status", p.status},
       {"shipping_type", p.tipo_envio},
-      {"packages", ordered_json::array({{{"id", p.pacote}}})},
+      // An order cancelled before its package was made lists none.
+      {"packages", p.pacote.empty() ? ordered_json::array()
+                                    : ordered_json::array({{{"id", p.pacote}}})},
       {"line_items",
        ordered_json::array({{{"id", p.numero + "-1"}, {"tracking_number", p.rastreio}}})}};
   if (p.status == "CANCELLED") e["cancel_reason"] = p.cancel_reason;

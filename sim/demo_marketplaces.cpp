@@ -294,6 +294,53 @@ Response MlSearch(const RecordedRequest& request) {
   return Json(200, page);
 }
 
+// The demo's open returns as each marketplace reports them now (db/demo.sql).
+std::shared_ptr<ReturnsService> DemoReturns(const TokenService& tokens) {
+  auto returns = std::make_shared<ReturnsService>(tokens);
+  constexpr long long kAtualizada = 1797166800;  // 2026-12-13 12:20 UTC
+  returns->SetReturn(ReturnMarketplace::Shopee, "261212DEMODEV02",
+                     {{"return_sn", "261212DEMODEV02"},
+                      {"order_sn", "261210DEMONF02"},
+                      {"reason", "WRONG_ITEM"},
+                      {"text_reason", "Veio o tamanho errado"},
+                      {"update_time", kAtualizada},
+                      {"due_date", kAtualizada + 3 * 86400},
+                      {"status", "PROCESSING"},
+                      {"tracking_number", "BR2612DEV02"},
+                      {"refund_amount", 89.9},
+                      {"amount_before_discount", 89.9},
+                      {"item",
+                       {{{"item_id", "22334455"},
+                         {"model_id", "180000000034"},
+                         {"name", "Sandália de couro 36"},
+                         {"amount", 1},
+                         {"item_price", 89.9}}}}});
+  returns->SetReturn(ReturnMarketplace::Shein, "GSHDEMODEV0903",
+                     {{"returnOrderNo", "GSHDEMODEV0903"},
+                      {"orderNo", "GSHDEMONF0903"},
+                      {"lastUpdateTime", "2026-12-13T20:20:00+0800"},
+                      {"returnOrderStatus", "2"},
+                      {"shippingCode", "SH-DEV-0903"},
+                      {"returnGoodsInfoList",
+                       {{{"estimateIncomeMoney", "129.90"},
+                         {"sellerCurrencyPrice", "129.90"},
+                         {"returnReasonList",
+                          {{{"language", "PT"}, {"reason", "Não gostei do produto"}}}}}}}});
+  returns->SetReturn(ReturnMarketplace::Tiktok, "4035990000000904",
+                     {{"return_id", "4035990000000904"},
+                      {"order_id", "577099900000000904"},
+                      {"update_time", kAtualizada},
+                      {"return_status", "AWAITING_BUYER_SHIP"},
+                      {"return_reason", "ecom_order_delivered_refund_and_return_reason_damaged"},
+                      {"return_reason_text", "Chegou quebrada"},
+                      {"return_line_items",
+                       {{{"return_line_item_id", "904-1"},
+                         {"sku_id", "1729900000000904"},
+                         {"sku_name", "Caneca de cerâmica"},
+                         {"refund_amount", {{"currency", "BRL"}, {"refund_subtotal", "59.90"}}}}}}});
+  return returns;
+}
+
 }  // namespace
 
 // --- GatewayOrderService ------------------------------------------------------------------
@@ -486,9 +533,9 @@ std::shared_ptr<PedidosEstado> AddDemoMarketplaces(Simulator& sim) {
   auto shopee = std::make_shared<ShopeeOrderService>(sim.Tokens());
   for (const ShopeeOrder& order : DemoShopeeOrders()) shopee->Put(order);
   sim.AddService("/zivazivu/index.php/", shopee);
-  // Returns: the demo database has none open; a detail asked for is refused as unknown.
-  sim.AddService(std::string(ReturnsService::kPath),
-                 std::make_shared<ReturnsService>(sim.Tokens()));
+  // Returns: the open returns of the demo database (db/demo.sql), one per marketplace with
+  // returns, each moved on by its buyer; any other detail asked for is refused as unknown.
+  sim.AddService(std::string(ReturnsService::kPath), DemoReturns(sim.Tokens()));
   // Tried before the Shopee details: each takes only the bodies of its own marketplace.
   auto tiktok = std::make_shared<TiktokOrderService>(sim.Tokens());
   for (const TiktokOrder& order : DemoTiktokOrders()) tiktok->Put(order);

@@ -73,6 +73,23 @@ const ordered_json* ReturnsService::Find(ReturnMarketplace marketplace,
   return found == returns_.end() ? nullptr : &found->second;
 }
 
+void ReturnsService::ListAlso(ReturnMarketplace marketplace, const std::string& id,
+                              ordered_json record) {
+  std::lock_guard guard(lock_);
+  ordered_json& also = also_[{marketplace, id}];
+  if (!also.is_array()) also = ordered_json::array();
+  also.push_back(std::move(record));
+}
+
+ordered_json ReturnsService::Listed(ReturnMarketplace marketplace, const std::string& id,
+                                    const ordered_json& found) const {
+  ordered_json list = ordered_json::array({found});
+  const auto also = also_.find({marketplace, id});
+  if (also != also_.end())
+    for (const ordered_json& record : also->second) list.push_back(record);
+  return list;
+}
+
 std::optional<Response> ReturnsService::Handle(const RecordedRequest& request) {
   if (request.method != "POST" || request.path != kPath) return std::nullopt;
   if (!tokens_.IsValidGatewayToken(request.BearerToken()))
@@ -94,14 +111,14 @@ std::optional<Response> ReturnsService::Handle(const RecordedRequest& request) {
     const ordered_json* found = Find(ReturnMarketplace::Tiktok, id);
     if (!found) return Tiktok(36009003, "return order not found");
     return Tiktok(0, "Success",
-                  {{"next_page_token", ""}, {"return_orders", ordered_json::array({*found})}});
+                  {{"next_page_token", ""}, {"return_orders", Listed(ReturnMarketplace::Tiktok, id, *found)}});
   }
   if (body.contains("returnOrderNoList")) {
     const std::string id = OnlyId(body, "returnOrderNoList");
     if (id.empty()) return Shein("400", "returnOrderNoList must hold one return number");
     const ordered_json* found = Find(ReturnMarketplace::Shein, id);
     if (!found) return Shein("20302", "returnOrderNo not exist");
-    return Shein("0", "OK", ordered_json::array({*found}));
+    return Shein("0", "OK", Listed(ReturnMarketplace::Shein, id, *found));
   }
   return Shopee(400, "error_param", "unknown return request");
 }

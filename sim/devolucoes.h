@@ -7,6 +7,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -34,14 +35,23 @@ class ReturnsService : public Service {
   void SetReturn(ReturnMarketplace marketplace, const std::string& id,
                  nlohmann::ordered_json record);
 
+  // A record the reply for id lists after the one asked for (TikTok Shop and
+  // Shein), as a gateway that answers with more returns than it was asked.
+  void ListAlso(ReturnMarketplace marketplace, const std::string& id,
+                nlohmann::ordered_json record);
+
   std::optional<Response> Handle(const RecordedRequest& request) override;
 
  private:
   const nlohmann::ordered_json* Find(ReturnMarketplace marketplace, const std::string& id) const;
+  // The record asked for, then the records listed with it.
+  nlohmann::ordered_json Listed(ReturnMarketplace marketplace, const std::string& id,
+                                const nlohmann::ordered_json& found) const;
 
   const TokenService& tokens_;
   mutable std::mutex lock_;
   std::map<std::pair<ReturnMarketplace, std::string>, nlohmann::ordered_json> returns_;
+  std::map<std::pair<ReturnMarketplace, std::string>, nlohmann::ordered_json> also_;
 };
 
 }  // namespace norvik::sim

@@ -54,7 +54,9 @@ std::optional<Response> EnvioSheinService::Handle(const RecordedRequest& request
   if (!agendar) {
     for (const std::string& endereco : pedido->enderecos_etiqueta)
       info.push_back(
-          {{"packageNo", pedido->rastreio}, {"filePdfUrl", EnderecoCompleto(sim_, endereco)}});
+          {{"packageNo",
+            pedido->pacote_etiqueta.empty() ? pedido->rastreio : pedido->pacote_etiqueta},
+           {"filePdfUrl", EnderecoCompleto(sim_, endereco)}});
     return RespostaShein(200, "OK", info);
   }
   bool falhou = false;

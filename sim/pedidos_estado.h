@@ -73,6 +73,8 @@ struct PedidoEstado {
   std::vector<std::pair<std::string, std::string>> pacotes_agendamento;
   bool agendado_shein = false;                  // scheduled with no package failing
   std::vector<std::string> enderecos_etiqueta;  // "filePdfUrl" of each label ("/..." as doc_url)
+  // The "packageNo" the label reply names; empty: the order's own package.
+  std::string pacote_etiqueta;
   // -- end of Shein
 
   // Mercado Livre shipment and labels (etiquetas_ml).

@@ -46,10 +46,11 @@ QSqlQuery ExecSql(const QSqlDatabase& db, const QString& sql, const SqlBindList&
 
 void ExecPrepared(QSqlQuery& query, std::span<const std::pair<QString, QVariant>> binds) {
   // The ERP stores Windows-1252 text: a character it lacks (an emoji in a
-  // buyer's name) becomes '?' instead of failing the whole statement.
+  // buyer's name) becomes '?' instead of failing the whole statement. A null
+  // text stays NULL.
   const bool erp = query.driver() && query.driver()->dbmsType() == QSqlDriver::Interbase;
   for (const auto& [name, value] : binds) {
-    if (erp && value.typeId() == QMetaType::QString)
+    if (erp && value.typeId() == QMetaType::QString && !value.isNull())
       query.bindValue(name, ReduzirWin1252(value.toString()));
     else
       query.bindValue(name, value);

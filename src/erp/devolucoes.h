@@ -30,11 +30,13 @@ struct TAtualizacaoDevolucao {
 };
 
 // Writes the return ID_DE = pIdDevolucao in one transaction: its columns,
-// then, when pReconstruirItens and the update carries items, its items
-// replaced. An item matching a former one by ITEM_ID_DI and MODEL_ID_DI keeps
-// the GERAR_ESTOQUE_PROD_DI the ERP user chose; a new one gets "N". Raises
-// Erro, with nothing written, on a database error. pNovoId draws ID_DI.
+// then, when the update carries items and the return is not settled
+// (RESOLVIDO_DE 'S', read inside the transaction), its items replaced. The
+// n-th item of an ITEM_ID_DI and MODEL_ID_DI keeps the GERAR_ESTOQUE_PROD_DI
+// the ERP user chose for the n-th former line of that pair; a new one gets
+// "N". Raises Erro, with nothing written, on a database error. pNovoId draws
+// ID_DI.
 void GravarDevolucao(const QSqlDatabase& db, int pIdDevolucao, const TAtualizacaoDevolucao& dados,
-                     bool pReconstruirItens, const std::function<qint64()>& pNovoId);
+                     const std::function<qint64()>& pNovoId);
 
 }  // namespace norvik

@@ -60,7 +60,6 @@ ordered_json TMarketplaceGateway::PedirDetalheDevolucao(const QString& corpo) {
 void TMarketplaceGateway::GravarDadosDevolucao(const QSqlRecord& pDevolucao,
                                                const TAtualizacaoDevolucao& dados) {
   GravarDevolucao(e_.FConnection, pDevolucao.value("ID_DE").toInt(), dados,
-                  pDevolucao.value("RESOLVIDO_DE").toString() != "S",
                   [this] { return e_.getNewGen("GEN_E_DEVOLUCOES_ITENS_ID", e_.FConnection); });
 }
 

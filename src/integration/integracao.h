@@ -178,9 +178,9 @@ class TIntegracao {
 
   // ---- HTTP (integracao_http.cpp). For POST and PUT StreamReq holds the
   // body bytes; for GET and DELETE it must be empty and receives the reply
-  // as UTF-8 text.
+  // as UTF-8 text. pContentType, when given, is the body's Content-Type.
   THttpResp HttpRequestAPI(THttpRequestMethod HttpMethod, const QString& URI,
-                           QByteArray& StreamReq);
+                           QByteArray& StreamReq, const QByteArray& pContentType = {});
   QString getURLParamsAPI(const QString& pPath) const;
   // A gateway POST whose reply is a file (a label): the status and the bytes
   // as received; a transport failure raises HttpFailure.
@@ -383,6 +383,8 @@ class TIntegracao {
   QDateTime FExpiresTokenMarketplace;
   bool FEstoqueUnificado = false;
   int FLimitePedidosConsultas = 30;
+  // Per profile and fulfilment step, the ID_PE its next selection starts after.
+  std::map<std::pair<int, TPasso>, int> FSeguintePasso;
   TListaPerfis FListaPerfisGrupo;
   bool FProdEstoqueMov = false;
   bool FPerfilValido = false;

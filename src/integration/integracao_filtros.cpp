@@ -116,7 +116,19 @@ void TIntegracao::FiltrarPedidos(TDataSet& pQuery, TPasso pPasso) {
     default:
       break;
   }
+  if (pPasso == TPasso::FiltrarPedidos) {
+    pQuery.Open(FConnection, sql.join('\n'));
+    return;
+  }
+  // A fulfilment step's selection starts after the last order the previous
+  // full one held, so orders that keep failing never keep the others from
+  // their turn; a selection that was not full starts over next time.
+  int& depois = FSeguintePasso[{FPerfilIntegracao, pPasso}];
+  sql << " AND (E.ID_PE > " + QString::number(depois) + ") ORDER BY E.ID_PE";
   pQuery.Open(FConnection, sql.join('\n'));
+  depois = pQuery.RecordCount() >= FLimitePedidosConsultas
+               ? pQuery.Value(pQuery.RecordCount() - 1, "ID_PE").toInt()
+               : 0;
 }
 
 TTotaisPedidos TIntegracao::TotalizarPedidos(const QSqlDatabase& pConnection, int pPerfil,

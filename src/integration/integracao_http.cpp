@@ -67,7 +67,8 @@ QString TIntegracao::getEndPoint() {
 namespace {
 // The gateway request: its address, token header and body.
 HttpRequest RequisicaoGateway(THttpRequestMethod HttpMethod, const QString& URI,
-                              const QString& token, const QByteArray& StreamReq) {
+                              const QString& token, const QByteArray& StreamReq,
+                              const QByteArray& tipo = {}) {
   HttpRequest request;
   request.method = NomeMetodo(HttpMethod);
   request.url = URI;
@@ -75,8 +76,7 @@ HttpRequest RequisicaoGateway(THttpRequestMethod HttpMethod, const QString& URI,
   request.tls12Minimum = true;
   AplicarLimites(request);
   request.headers << qMakePair(QByteArray("Authorization"), ("Bearer " + token).toUtf8());
-  if (StreamReq.contains("<?xml"))
-    request.headers << qMakePair(QByteArray("Content-Type"), QByteArray("application/xml"));
+  if (!tipo.isEmpty()) request.headers << qMakePair(QByteArray("Content-Type"), tipo);
   if (LevaCorpo(HttpMethod)) request.body = StreamReq;
   return request;
 }
@@ -89,10 +89,11 @@ HttpResult TIntegracao::PostarArquivoGateway(const QString& URI, const QByteArra
 }
 
 THttpResp TIntegracao::HttpRequestAPI(THttpRequestMethod HttpMethod, const QString& URI,
-                                      QByteArray& StreamReq) {
+                                      QByteArray& StreamReq, const QByteArray& pContentType) {
   THttpResp resp;
-  const HttpResult result = EnviarComLimite(
-      *this, nullptr, RequisicaoGateway(HttpMethod, URI, FAccessTokenNorvik, StreamReq));
+  const HttpResult result =
+      EnviarComLimite(*this, nullptr,
+                      RequisicaoGateway(HttpMethod, URI, FAccessTokenNorvik, StreamReq, pContentType));
   resp.StatusCode = result.status;
   if (LevaCorpo(HttpMethod))
     resp.RespStr = FromWin1252(result.body);  // one character per byte, as the gateway writes

@@ -43,7 +43,16 @@ std::optional<ordered_json> LerRespostaNFe(TIntegracao& e, const QString& pedido
                                            const THttpResp& resp) {
   e.AddLogThread("Enviar dados NFE: " + resp.RespStr);
   std::optional<ordered_json> json = JsonDaResposta(resp.RespStr);
-  if (json && json->is_object()) return json;
+  const bool http2xx = resp.StatusCode >= 200 && resp.StatusCode < 300;
+  if (json && json->is_object()) {
+    // Only a 2xx can be an accepted upload, whatever its body says.
+    if (http2xx) return json;
+    const QString mensagem = JsonStrOr(*json, "message");
+    LogRecusaNFe(e, pedido,
+                 "HTTP " + QString::number(resp.StatusCode) + " " +
+                     (mensagem.isEmpty() ? resp.RespStr.left(500) : mensagem));
+    return std::nullopt;
+  }
   e.LogErro(kOperacao, pedido,
             "Erro ao enviar os dados da NFe: " + pedido + " resposta inválida (HTTP " +
                 QString::number(resp.StatusCode) + "): " + resp.RespStr.left(500));

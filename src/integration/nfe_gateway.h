@@ -15,8 +15,8 @@ void LogRecusaNFe(TIntegracao& e, const QString& pedido, const QString& texto);
 // Their upload settings but the upload itself: the passing over of cancelled orders, the no-invoice
 // texts, "NFe Enviada".
 TMarketplaceGateway::TEnvioNFeGateway EnvioNFeShopeeTiktok();
-// The upload reply's JSON object, after its text log line; a reply that is
-// not one is logged as the order's error and gives nothing.
+// The upload reply's JSON object when it came with a 2xx, after its text log
+// line; any other reply is logged as the order's error and gives nothing.
 std::optional<ordered_json> LerRespostaNFe(TIntegracao& e, const QString& pedido,
                                            const THttpResp& resp);
 

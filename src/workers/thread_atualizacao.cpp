@@ -1,5 +1,6 @@
 #include "workers/thread_atualizacao.h"
 
+#include "common/error.h"
 #include "config/erp_parameters.h"
 #include "log/text_log.h"
 
@@ -40,8 +41,8 @@ void TThreadAtualizacao::CheckPerfis() {
     Passo(TOperacaoLog::AgendarEnvio, vExibirNotificacoes, [this] {
       PassoFiltrado("Agendando envio", TPasso::AgendarEnvio, TOperacao::AgendarEnvio);
     });
+    // Due returns are synchronised for every valid profile of the pass.
     if (devolucoesDevidas) {
-      devolucoesDevidas = false;
       Passo(TOperacaoLog::AtualizarDevolucoes, vExibirNotificacoes,
             [this] { AtualizarDevolucoes(); });
     }
@@ -53,12 +54,15 @@ void TThreadAtualizacao::Passo(TOperacaoLog op, bool vExibirNotificacoes,
   const QDateTime t = Relogio().Agora();
   try {
     passo();
-    AtualizarLog("");
-    TotalizarErros(op, t, Relogio().Agora(), "ExibirNotificacoes", vExibirNotificacoes,
-                   "fdQryErrosLog");
-  } catch (const std::exception&) {
-    // The engine logged its own error; the next step runs.
+  } catch (const std::exception& e) {
+    // What ended the step (a token, the selection, the connection) is an
+    // error of its own; the next step runs.
+    AtualizarLog("Erro: " + MessageOf(e));
+    FIntegracao->AddLog(op, QString(), TTipoLog::Erro, MessageOf(e));
   }
+  AtualizarLog("");
+  TotalizarErros(op, t, Relogio().Agora(), "ExibirNotificacoes", vExibirNotificacoes,
+                 "fdQryErrosLog");
 }
 
 void TThreadAtualizacao::PassoFiltrado(const QString& linha, TPasso passo, TOperacao operacao) {

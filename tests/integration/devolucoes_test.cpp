@@ -316,3 +316,132 @@ TEST_P(DevolucoesEmFuso, TiktokTokenFailures) {
     EXPECT_TRUE(sim->RequestsTo(kDetalhe).empty());
   }
 }
+
+// A reply that lists more returns than the one asked for: only the element
+// of that return is stored in it.
+TEST_P(DevolucoesEmFuso, OnlyTheElementOfTheReturnAskedForIsStored) {
+  struct Case {
+    int perfil;
+    int integrador;
+    sim::ReturnMarketplace marketplace;
+    const char* numero;
+    ordered_json proprio;
+    ordered_json outro;
+  } cases[] = {
+      {8, itTiktok, sim::ReturnMarketplace::Tiktok, "T1",
+       {{"return_id", "T1"},
+        {"order_id", "PEDIDO-T1"},
+        {"update_time", kUpdate},
+        {"return_status", "AWAITING_BUYER_SHIP"},
+        {"return_reason", "wrong_item"},
+        {"return_reason_text", "Item errado"},
+        {"return_line_items",
+         {{{"return_line_item_id", "L1"},
+           {"sku_id", "S1"},
+           {"sku_name", "Tênis 40"},
+           {"refund_amount", {{"refund_subtotal", "59.90"}}}}}}},
+       {{"return_id", "T9"},
+        {"order_id", "PEDIDO-T9"},
+        {"update_time", kDue},
+        {"return_status", "RETURN_OR_REFUND_REQUEST_COMPLETE"},
+        {"return_reason", "other"},
+        {"return_reason_text", "Outro"},
+        {"return_line_items",
+         {{{"return_line_item_id", "L9"},
+           {"sku_id", "S9"},
+           {"sku_name", "Bolsa"},
+           {"refund_amount", {{"refund_subtotal", "1"}}}}}}}},
+      {9, itShein, sim::ReturnMarketplace::Shein, "S1",
+       {{"returnOrderNo", "S1"},
+        {"orderNo", "PEDIDO-S1"},
+        {"lastUpdateTime", "2025-12-12T12:00:00Z"},
+        {"returnOrderStatus", "AWAITING_BUYER_SHIP"},
+        {"shippingCode", "SH-1"},
+        {"returnGoodsInfoList", ordered_json::array()}},
+       {{"returnOrderNo", "S9"},
+        {"orderNo", "PEDIDO-S9"},
+        {"lastUpdateTime", "2025-12-15T12:00:00Z"},
+        {"returnOrderStatus", "RETURN_OR_REFUND_REQUEST_COMPLETE"},
+        {"shippingCode", "SH-9"},
+        {"returnGoodsInfoList", ordered_json::array()}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numero);
+    Exec("DELETE FROM E_DEVOLUCOES_ITENS");
+    Exec("DELETE FROM E_DEVOLUCOES");
+    SelectProfile(c.perfil, c.integrador);
+    InsertReturn(1, c.perfil, c.numero);
+    returns->SetReturn(c.marketplace, c.numero, c.proprio);
+    returns->ListAlso(c.marketplace, c.numero, c.outro);
+    Run(c.perfil);
+    EXPECT_EQ(Column(1, "NUM_PEDIDO_DE"), QString("PEDIDO-") + c.numero);
+    EXPECT_EQ(Column(1, "STATUS_DE"), "AWAITING_BUYER_SHIP");
+    EXPECT_EQ(When(1, "DATA_ATUALIZACAO_DE"), Local(kUpdate));
+    if (c.integrador == itTiktok) EXPECT_EQ(Items(1), QStringList{"L1|S1|Tênis 40|1|59.9|N"});
+  }
+
+  // A reply without the return asked for is a failed read of it.
+  engine->SetPerfilIntegracao(8);
+  Exec("DELETE FROM E_DEVOLUCOES");
+  InsertReturn(1, 8, "T2");
+  returns->SetReturn(sim::ReturnMarketplace::Tiktok, "T2", cases[0].outro);
+  Run(8);
+  EXPECT_EQ(Column(1, "STATUS_DE"), "REQUESTED");
+  EXPECT_FALSE(Entries().filter("8|Atualizar Devoluções|T2|E|Devolução T2 ").isEmpty());
+}
+
+// A return the ERP user settles after the walk selected it keeps its items;
+// lines of the same item and model each keep their own stock choice.
+TEST_P(DevolucoesEmFuso, ItemsFollowTheUsersLatestDecisions) {
+  SelectProfile(7, itShopee);
+  InsertReturn(1, 7, "R1");
+  InsertReturn(2, 7, "R2");
+  InsertItem(100, 1, "111", "1", "S");
+  InsertItem(200, 2, "111", "1", "S");
+  InsertItem(201, 2, "111", "1", "N");
+  returns->SetReturn(sim::ReturnMarketplace::Shopee, "R1",
+                     Shopee("PROCESSING", "5", {ShopeeItem("222", "0", "Bolsa", 1, 3)}));
+  returns->SetReturn(sim::ReturnMarketplace::Shopee, "R2",
+                     Shopee("PROCESSING", "5",
+                            {ShopeeItem("111", "1", "Sandália", 1, 3),
+                             ShopeeItem("111", "1", "Sandália", 1, 3)}));
+  TDataSet q;
+  q.Open(db, "SELECT * FROM E_DEVOLUCOES E WHERE E.RESOLVIDO_DE <> 'S' ORDER BY ID_DE");
+  Exec("UPDATE E_DEVOLUCOES SET RESOLVIDO_DE = 'S' WHERE ID_DE = 1");  // meanwhile, in the ERP
+  engine->AtualizarDevolucoesECommerce(q);
+
+  EXPECT_EQ(Column(1, "STATUS_DE"), "PROCESSING");
+  EXPECT_EQ(Items(1), QStringList{"111|1|antigo|1|1|S"});
+  QSqlQuery itens = ExecSql(db,
+                            "SELECT GERAR_ESTOQUE_PROD_DI FROM E_DEVOLUCOES_ITENS WHERE "
+                            "ID_DEVOLUCAO_DI = 2 ORDER BY ID_DI");
+  QStringList escolhas;
+  while (itens.next()) escolhas << itens.value(0).toString().trimmed();
+  EXPECT_EQ(escolhas, (QStringList{"S", "N"}));
+}
+
+// A Shein reason longer than the reason column is stored cut to it, whole
+// where the longer column and the log hold it.
+TEST_P(DevolucoesEmFuso, SheinReasonLongerThanItsColumn) {
+  const QString longo = QString("Tamanho muito diferente do anunciado na página ").repeated(2);
+  SelectProfile(9, itShein);
+  InsertReturn(3, 9, "S1");
+  returns->SetReturn(
+      sim::ReturnMarketplace::Shein, "S1",
+      {{"returnOrderNo", "S1"},
+       {"orderNo", "GSH123"},
+       {"lastUpdateTime", "2025-12-12T12:00:00Z"},
+       {"returnOrderStatus", "2"},
+       {"shippingCode", "SH-77"},
+       {"returnGoodsInfoList",
+        {{{"estimateIncomeMoney", "1"},
+          {"sellerCurrencyPrice", "1"},
+          {"returnReasonList", {{{"language", "PT"}, {"reason", longo.toStdString()}}}}}}}});
+  Run(9);
+
+  EXPECT_EQ(Column(3, "STATUS_DE"), "2");
+  EXPECT_EQ(Column(3, "MOTIVO_DE"), longo.left(60));
+  EXPECT_EQ(Column(3, "MOTIVO_TEXTO_DE"), longo);
+  EXPECT_TRUE(EngineLines().contains("Motivo da devolução S1: " + longo));
+  EXPECT_TRUE(Entries().contains("9|Atualizar Devoluções|S1|I|Devolução atualizada"));
+}

@@ -28,9 +28,9 @@ TEST_F(Http, GatewayRequestsCarryTheTokenAndTheirBodyInWindows1252) {
   EXPECT_EQ(sent.body, "{\"nome\":\"Jo\xe3o\"}");
   EXPECT_FALSE(sent.HasHeader("Content-Type"));  // JSON bodies go without a content type
 
-  QByteArray xml = "<?xml version=\"1.0\"?><nfeProc/>";
+  QByteArray xml = "<nfeProc/>";  // the type is the caller's, whatever the body starts with
   engine->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("notafiscal/upload"),
-                         xml);
+                         xml, "application/xml");
   EXPECT_EQ(sim->RequestsTo("/zivazivu/index.php/notafiscal/upload").at(0).Header("Content-Type"),
             "application/xml");
 }

@@ -1,7 +1,7 @@
 // Invoice upload against the simulator over HTTPS: the bytes each
 // marketplace receives are the filed XML's (both folder layouts), failures
 // are not "sent", Mercado Livre's already-sent check, cross-docking and pack
-// upload, each order at most once per step.
+// upload, each order at most once per step and kept sent once uploaded.
 #include <gtest/gtest.h>
 
 #include "atendimento_fixture.h"
@@ -128,6 +128,9 @@ TEST_F(NFe, UploadFailuresAreLoggedAndNotSent) {
       {itTiktok, "tiktok", 200,
        R"({"message":"Success","data":{"errors":[{"message":"pacote inválido"}]}})",
        "pacote inválido"},
+      // A body that reads as accepted under an error status is no success.
+      {itShopee, "shopee", 500, R"({"error":"","message":""})", "HTTP 500"},
+      {itTiktok, "tiktok", 503, R"({"code":0,"message":"Success","data":{}})", "HTTP 503"},
   };
   int id = 0;
   for (const Caso& c : casos) {
@@ -146,6 +149,37 @@ TEST_F(NFe, UploadFailuresAreLoggedAndNotSent) {
     EXPECT_EQ(Marcado(numero), "N|");
     EXPECT_TRUE(Entries().filter(numero + "|E|").join("\n").contains(c.texto))
         << Entries().join("\n").toStdString();
+  }
+}
+
+// An authorised XML filed without its declaration still goes as XML.
+TEST_F(NFe, EveryInvoiceGoesWithTheXmlContentType) {
+  struct Caso {
+    int integrador;
+    const char* marketplace;
+    const char* numero;
+  };
+  const Caso casos[] = {{itShopee, "shopee", "SHP1"}, {itShein, "shein", "GSH1"}};
+  int id = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.marketplace);
+    ++id;
+    SelectProfile(100 + id, c.integrador);
+    Convertido(id, 100 + id, c.integrador, c.numero, c.marketplace,
+               c.integrador == itShein ? "1" : "READY_TO_SHIP",
+               {{"STATUS_ECOMMERCE_PE", c.integrador == itShein ? "1" : ""}});
+    QByteArray xml = Faturar(id, Chave(id));
+    xml = xml.mid(xml.indexOf('\n') + 1);  // "<nfeProc ..." first
+    QFile f(dir.file("NFe/xml_nfe_prot/202612/" + Chave(id) + "-NFe-protocolo.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml);
+    f.close();
+    Enviar(100 + id);
+    EXPECT_EQ(Recebido(c.numero), xml.toStdString()) << Entries().join("\n").toStdString();
+    EXPECT_EQ(Marcado(c.numero), "S|" + Chave(id));
+    const auto envios = Pedidos("POST", kUpload);
+    ASSERT_FALSE(envios.empty());
+    EXPECT_EQ(envios.back().Header("Content-Type"), "application/xml");
   }
 }
 
@@ -218,10 +252,10 @@ TEST_F(NFeML, CrossDockingWaitsUntilTheShipmentAsksForTheInvoice) {
   EXPECT_EQ(envios[0].body, test::Atendimento::Xml(Chave(1)).toStdString());
 }
 
-TEST_F(NFeML, EachOrderIsUploadedOnceAndTheRequestsStayBounded) {
+TEST_F(NFeML, AnUploadedInvoiceStaysSentWhileTheMarketplaceLagsAndRequestsStayBounded) {
   const int n = 4;
   for (int id = 1; id <= n; ++id) Pedido(id, "xd_drop_off");
-  // The marketplace forgets the first invoice: a refresh sets it back to "not sent".
+  // The marketplace's own state lags: its invoice read still finds none after the upload.
   sim->On("GET", "/ml/shipments/44200001/invoice_data").Reply(404, R"({"message":"not found"})");
   Enviar(2);
   for (int id = 1; id <= n; ++id) {
@@ -229,10 +263,25 @@ TEST_F(NFeML, EachOrderIsUploadedOnceAndTheRequestsStayBounded) {
     EXPECT_EQ(Pedidos("POST", "/ml/shipments/44" + numero.toStdString() + "/invoice_data/").size(),
               1u)
         << numero.toStdString();
+    EXPECT_EQ(Marcado(numero), "S|" + Chave(id));
   }
-  // One refresh before the walk and one after each upload: per refresh and order
+  // One refresh before the walk, and after each upload that order's alone: per order
   // at most the invoice data, the pack's documents, the order, the shipment and its label.
-  EXPECT_LE(sim->Requests().size(), static_cast<size_t>((n + 1) * n * 5 + n * 3 + 10));
+  EXPECT_LE(sim->Requests().size(), static_cast<size_t>(n * 5 + n * (3 + 1 + 5) + 10));
+  Enviar(2);  // the next cycle uploads nothing again
+  EXPECT_EQ(Pedidos("POST", "/ml/shipments/44200001/invoice_data/").size(), 1u);
+}
+
+// A read of the marketplace's invoice that is not a JSON object is a failed
+// read: the order is not uploaded and waits for the next cycle.
+TEST_F(NFeML, AnUnreadableInvoiceReadIsNoReasonToUpload) {
+  Pedido(1, "xd_drop_off");
+  sim->On("GET", "/ml/shipments/44200001/invoice_data").NotJson(200);
+  Enviar(2);
+  EXPECT_EQ(Marcado("200001"), "N|");
+  EXPECT_TRUE(Pedidos("POST", "/ml/shipments/44200001/invoice_data/").empty());
+  EXPECT_FALSE(Entries().filter("Enviar NFe|200001|E|").isEmpty())
+      << Entries().join("\n").toStdString();
 }
 
 }  // namespace

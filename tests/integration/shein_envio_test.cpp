@@ -123,3 +123,89 @@ TEST_F(SheinEnvio, StoresTheServedPdfAsItIsOrLogsWhatCameInstead) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the label reply holds for the package asked for: a reply that cannot
+// be read or lacks a member ends only its order; a file of another package
+// is never this order's label; of several files the last is kept, and said.
+TEST_F(SheinEnvio, OnlyTheLabelOfThePackageAskedForIsStored) {
+  struct Caso {
+    const char* numero;
+    int arquivos;             // label files served
+    const char* outro;        // the package the reply names; empty: the order's
+    const char* resposta;     // a scripted reply instead; empty: the service's
+    const char* erro;         // the error entry's text; empty: none
+    bool guardada;
+  };
+  const Caso casos[] = {
+      {"GSG1", 1, "", R"({"code":"0","msg":"OK"})", "Erro ao buscar dados da etiqueta: ", false},
+      {"GSG2", 1, "", R"({"code":"0","msg":"OK","info":[{"packageNo":"BR2"}]})",
+       "Erro ao buscar dados da etiqueta: ", false},
+      {"GSG3", 1, "BR999", "", "Nenhuma etiqueta do pacote BR3.", false},
+      {"GSG4", 2, "", "", "O pacote BR4 tem 2 arquivos de etiqueta; guardado o último.", true},
+      {"GSG5", 1, "", "", "", true},
+  };
+  std::map<QString, QByteArray> ultimos;
+  int id = 0;
+  for (const Caso& c : casos) {
+    Pedido(++id, c.numero, "1");
+    std::vector<std::string> enderecos;
+    for (int n = 1; n <= c.arquivos; ++n) {
+      const auto [endereco, pdf] = PublicarPdf(c.numero + QString("-") + QString::number(n));
+      enderecos.push_back(endereco);
+      ultimos[c.numero] = pdf;
+    }
+    mp->Update(c.numero, [&](sim::PedidoEstado& e) {
+      e.enderecos_etiqueta = enderecos;
+      e.pacote_etiqueta = c.outro;
+    });
+    if (*c.resposta)
+      sim->On("POST", "/zivazivu/index.php/pedido/etiqueta")
+          .WhenBodyContains(std::string("\"") + c.numero + "\"")
+          .Reply(200, c.resposta);
+  }
+  Selecionar(4);
+  engine->Marketplace().AtualizarRastreio(q);
+
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.numero);
+    EXPECT_EQ(std::get<0>(Etiqueta(c.numero)), c.guardada ? ultimos[c.numero] : QByteArray());
+    EXPECT_EQ(Coluna(c.numero, "STATUS_ECOMMERCE_PE"), c.guardada ? "2" : "1");
+    const QStringList erros = Entries().filter(QString("4|Atualizar Rastreio|") + c.numero + "|E|");
+    if (!*c.erro) {
+      EXPECT_TRUE(erros.isEmpty()) << erros.join('\n').toStdString();
+      continue;
+    }
+    ASSERT_EQ(erros.size(), 1) << Entries().join('\n').toStdString();
+    EXPECT_TRUE(erros[0].contains(c.erro)) << erros[0].toStdString();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A schedule that fails is tried again in the next pass, while the
+// marketplace still reports the order as "1".
+TEST_F(SheinEnvio, AFailedScheduleIsTriedAgainNextPass) {
+  Pedido(1, "GSR1", "1");
+  Exec("UPDATE E_PEDIDOS SET STATUS_ECOMMERCE_PE = '2', ETIQ_CONTEUDO_PE = '%PDF-1.4 etiqueta'");
+  mp->Update("GSR1", [](sim::PedidoEstado& e) {
+    e.pacotes_agendamento = {{"BR1", "Package BR1 has no pickup address"}};
+  });
+  engine->FiltrarPedidos(q, TPasso::AgendarEnvio);
+  ASSERT_EQ(q.RecordCount(), 1);
+  engine->Marketplace().AgendarEnvio(q);
+  EXPECT_EQ(Coluna("GSR1", "STATUS_ECOMMERCE_PE"), "2");
+  EXPECT_FALSE(mp->Get("GSR1")->agendado_shein);
+
+  mp->Update("GSR1", [](sim::PedidoEstado& e) { e.pacotes_agendamento = {{"BR1", ""}}; });
+  engine->FiltrarPedidos(q, TPasso::AgendarEnvio);
+  ASSERT_EQ(q.RecordCount(), 1);
+  engine->Marketplace().AgendarEnvio(q);
+  EXPECT_EQ(Coluna("GSR1", "STATUS_ECOMMERCE_PE"), "7");
+  EXPECT_TRUE(mp->Get("GSR1")->agendado_shein);
+}
+
+}  // namespace

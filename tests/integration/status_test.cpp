@@ -161,6 +161,48 @@ TEST_F(Status, InvoiceAndLabelStatesFollowTheMarketplace) {
             "N|READY|BR123");
 }
 
+// A TikTok Shop order cancelled before its package was made still has its
+// status read, and its sales order cancelled.
+TEST_F(Status, ATiktokOrderWithoutPackagesIsUpdated) {
+  SelectProfile(5, itTiktok);
+  Convertido(11, 5, itTiktok, "TT11", "tiktok", "CANCELLED");
+  mp->Update("TT11", [](sim::PedidoEstado& e) { e.cancel_reason = "Buyer cancelled"; });
+  Selecionar(5);
+  engine->Marketplace().ConsultarStatus(q);
+  EXPECT_EQ(Coluna("TT11", "STATUS_ECOMMERCE_PE"), "CANCELLED");
+  EXPECT_EQ(Coluna("TT11", "MOTIVO_CANCELAMENTO_PE"), "Buyer cancelled");
+  EXPECT_EQ(Rastro(*this, "EC000011"), "1|1|0");
+  EXPECT_TRUE(Entries().filter("|E|").isEmpty()) << Entries().join("\n").toStdString();
+}
+
+// Shopee holding an invoice without a key: the order stores no key (NULL),
+// and its label lists no invoice's items, not those of another invoice
+// stored with an empty key.
+TEST_F(Status, AnEmptyShopeeKeyIsNoKey) {
+  SelectProfile(3, itShopee);
+  Convertido(1, 3, itShopee, "SHP1", "shopee", "PROCESSED");
+  Convertido(2, 3, itShopee, "SHP2", "shopee", "PROCESSED", {{"NF_ENVIADA_PE", "S"}});
+  NotaComItens(2, Chave(2), 1);
+  Convertido(3, 3, itShopee, "SHP3", "shopee", "PROCESSED");
+  NotaComItens(3, "", 2);  // an ERP invoice without its key yet
+  mp->Update("SHP1", [](sim::PedidoEstado& e) { e.nota_aceita = true; });  // "access_key": ""
+  Selecionar(3);
+  engine->Marketplace().ConsultarStatus(q);
+
+  for (const char* numero : {"SHP1", "SHP2"}) {
+    SCOPED_TRACE(numero);
+    EXPECT_EQ(Texto("SELECT NF_ENVIADA_PE || '|' || COALESCE(CHAVE_NFE_PE, '<null>') FROM "
+                    "E_PEDIDOS WHERE NUM_PEDIDO_PE = :N",
+                    {{":N", numero}}),
+              "N|<null>");
+  }
+  TDataSet itens;
+  for (int id : {1, 3}) {
+    engine->SQLItensEtiqueta(itens, id);
+    EXPECT_EQ(itens.RecordCount(), 0) << id;
+  }
+}
+
 class StatusEmFuso : public test::EmFuso<Status> {};
 EM_UTC_E_UTC_MENOS_3(StatusEmFuso);
 

@@ -249,3 +249,80 @@ TEST_F(TiktokEnvio, PdfItensStoresTheLabelWithItsItemsOrLogsTheConverterFailure)
 }
 
 }  // namespace
+
+namespace {
+
+// Labels of orders whose replies fail: each failure is the order's own, with
+// its error entry, and the orders after it still get their label.
+TEST_F(TiktokEnvio, ALabelReplyThatFailsEndsOnlyItsOrder) {
+  TipoEtiqueta(5, "PDF");
+  for (int id = 1; id <= 3; ++id) {
+    const QString numero = "TTG" + QString::number(id);
+    Pedido(id, numero, {{"ETIQ_STATUS_PE", "REQUESTED"}});
+    const std::string endereco = PublicarPdf(numero).first;
+    mp->Update(numero.toStdString(), [&](sim::PedidoEstado& e) {
+      e.pacote_enviado = true;
+      e.doc_url = endereco;
+    });
+  }
+  const std::string etiqueta = "/zivazivu/index.php/pedido/etiqueta";
+  sim->On("POST", etiqueta).WhenBodyContains("\"PKG-1\"").NotJson(200);
+  sim->On("POST", etiqueta)
+      .WhenBodyContains("\"PKG-2\"")
+      .Reply(200, R"({"code":0,"message":"Success","data":{}})");
+  Selecionar(5);
+  engine->Marketplace().AtualizarRastreio(q);
+
+  for (const char* numero : {"TTG1", "TTG2"}) {
+    SCOPED_TRACE(numero);
+    EXPECT_EQ(std::get<2>(Etiqueta(numero)), "REQUESTED");
+    EXPECT_EQ(Entries().filter(QString("5|Atualizar Rastreio|") + numero + "|E|").size(), 1)
+        << Entries().join('\n').toStdString();
+    EXPECT_TRUE(EngineLines().contains(QString("Pedido: ") + numero));
+  }
+  EXPECT_EQ(std::get<2>(Etiqueta("TTG3")), "READY");
+}
+
+// Orders that keep failing never keep the others from their turn: a full
+// selection is followed by the orders after it.
+TEST_F(TiktokEnvio, FailingOrdersLeaveTheLaterOnesTheirTurn) {
+  SetParametroMP("LIMITE_PEDIDOS_CONSULTAS", "2");
+  TipoEtiqueta(5, "PDF");
+  for (int id = 1; id <= 3; ++id) {
+    const QString numero = "TTV" + QString::number(id);
+    Pedido(id, numero, {{"ETIQ_STATUS_PE", "REQUESTED"}, {"NF_ENVIADA_PE", "S"}});
+    const std::string endereco = PublicarPdf(numero).first;
+    mp->Update(numero.toStdString(), [&](sim::PedidoEstado& e) {
+      e.pacote_enviado = true;
+      e.doc_url = endereco;
+    });
+  }
+  sim->On("POST", "/zivazivu/index.php/pedido/etiqueta").WhenBodyContains("\"PKG-1\"").NotJson(502);
+  sim->On("POST", "/zivazivu/index.php/pedido/etiqueta").WhenBodyContains("\"PKG-2\"").NotJson(502);
+  for (int passada = 0; passada < 2; ++passada) {
+    engine->FiltrarPedidos(q, TPasso::AtualizarRastreio);
+    ASSERT_FALSE(q.IsEmpty());
+    engine->Marketplace().AtualizarRastreio(q);
+  }
+  EXPECT_EQ(std::get<2>(Etiqueta("TTV3")), "READY");
+  engine->FiltrarPedidos(q, TPasso::AtualizarRastreio);  // then the failing ones again
+  ASSERT_EQ(q.RecordCount(), 2);
+  EXPECT_EQ(q.Value(0, "NUM_PEDIDO_PE").toString(), "TTV1");
+}
+
+// A stored label under an empty state is corrected as under "NEW".
+TEST_F(TiktokEnvio, AStoredLabelWithoutStateIsCorrectedWithoutAskingAgain) {
+  Pedido(1, "TTC1", {{"ETIQ_STATUS_PE", QString("")}});
+  Pedido(2, "TTC2", {{"ETIQ_STATUS_PE", QVariant()}});
+  Exec("UPDATE E_PEDIDOS SET ETIQ_CONTEUDO_PE = '%PDF-1.4 etiqueta'");
+  Selecionar(5);
+  engine->Marketplace().AtualizarRastreio(q);
+  for (const char* numero : {"TTC1", "TTC2"}) {
+    SCOPED_TRACE(numero);
+    EXPECT_EQ(std::get<2>(Etiqueta(numero)), "READY");
+    EXPECT_TRUE(EngineLines().contains(QString("Status Etiqueta Corrigido: ") + numero));
+  }
+  EXPECT_TRUE(Corpos("pedido/etiqueta").empty());
+}
+
+}  // namespace

@@ -1,11 +1,13 @@
 // The built program on the demo database against the demo marketplaces over HTTPS: the
 // fulfilment worker's first pass uploads each marketplace's invoice as its filed bytes and
-// records it, arranges the shipment and stores the label; its later passes upload and ask for
+// records it, arranges the shipment and stores the label, and synchronises the open return of
+// every gateway marketplace (Shopee, Shein, TikTok Shop); its later passes upload and ask for
 // nothing again.
 #include <QFile>
 
 #include "demo_atendimento.h"
 #include "demo_marketplaces.h"
+#include "devolucoes.h"
 #include "pasta_programa.h"
 #include "simulator.h"
 #include "support/ini_simulador.h"
@@ -17,7 +19,7 @@ namespace {
 class NFeDemoProcesso : public test::PastaPrograma {};
 }  // namespace
 
-TEST_F(NFeDemoProcesso, TheFulfilmentWorkerUploadsTheDemosInvoicesAndStoresTheirLabelsOnce) {
+TEST_F(NFeDemoProcesso, TheFulfilmentWorkerUploadsTheDemosInvoicesStoresLabelsAndSyncsReturns) {
   QFile::remove(dir.file("erp.fdb"));
   test::CopyDemoErpDatabase(dir.file("erp.fdb"));
   const sim::TestCertificates certs =
@@ -72,4 +74,16 @@ TEST_F(NFeDemoProcesso, TheFulfilmentWorkerUploadsTheDemosInvoicesAndStoresTheir
                   .toInt(),
               0);  // its label stored
   }
+  // Every gateway marketplace's return, in the first pass (the first profile, SkyHub, has
+  // none), as its marketplace reports it now.
+  const QString log = AtualizacaoLog();
+  for (const char* numero : {"261212DEMODEV02", "GSHDEMODEV0903", "4035990000000904"})
+    EXPECT_EQ(log.count(QString("Atualizar dados Devolução: ") + numero), 1) << numero;
+  EXPECT_EQ(marketplaces.RequestsTo(sim::ReturnsService::kPath).size(), 3u);
+  EXPECT_EQ(ErpValue("SELECT LIST(ID_DE || ':' || STATUS_DE || ':' || COALESCE(COD_RASTREIO_DE, "
+                     "''), ' ') FROM (SELECT * FROM E_DEVOLUCOES ORDER BY ID_DE)"),
+            "901:PROCESSING:BR2612DEV02 902:2:SH-DEV-0903 903:AWAITING_BUYER_SHIP:");
+  EXPECT_EQ(ErpValue("SELECT LIST(ITEM_ID_DI || '/' || MODEL_ID_DI, ' ') FROM (SELECT * FROM "
+                     "E_DEVOLUCOES_ITENS ORDER BY ITEM_ID_DI)"),
+            "22334455/180000000034 904-1/1729900000000904");
 }

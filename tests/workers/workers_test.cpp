@@ -179,13 +179,14 @@ TEST_F(Workers, TheFulfilmentWorkerGuardsEachStep) {
   });
   worker.start();
   ASSERT_TRUE(WaitForLine(log, "Perfil: 9 - Perfil 9"));
-  ASSERT_TRUE(WaitForLine(log, "Agendando envio"));
+  ASSERT_TRUE(test::EsperarAte([&] { return Lines(log).count("Atualizando as devoluções") == 2; }));
   Stop(worker);
 
   // The failing tracking update doesn't stop the scheduling nor the
-  // returns, which run once, for the first valid profile only.
+  // returns, which run for every valid profile.
   EXPECT_EQ(Calls(), (QStringList{"AtualizarRastreioECommerce 7 1", "AgendarEnvioEcommerce 7 1",
-                                  "AtualizarDevolucoesECommerce 7 0"}));
+                                  "AtualizarDevolucoesECommerce 7 0",
+                                  "AtualizarDevolucoesECommerce 9 0"}));
   const QStringList lines = Lines(log);
   const QStringList perfil7 = lines.mid(0, lines.indexOf("Perfil: 8 - Perfil 8"));
   const QStringList expected{"Perfil: 7 - Perfil 7",
@@ -199,6 +200,10 @@ TEST_F(Workers, TheFulfilmentWorkerGuardsEachStep) {
                              "ExibirNotificacoes",
                              "fdQryErrosLog",
                              "Atualizando os rastreios",
+                             "Erro: falha em AtualizarRastreioECommerce",
+                             "",
+                             "ExibirNotificacoes",
+                             "fdQryErrosLog",
                              "Agendando envio",
                              "",
                              "ExibirNotificacoes",
@@ -208,13 +213,19 @@ TEST_F(Workers, TheFulfilmentWorkerGuardsEachStep) {
                              "ExibirNotificacoes",
                              "fdQryErrosLog"};
   EXPECT_EQ(perfil7, expected);
-  EXPECT_EQ(lines.count("Atualizando as devoluções"), 1);
+  // What ended the step is the step's error entry.
+  EXPECT_TRUE(Entries().contains("7|Atualizar Rastreio||E|falha em AtualizarRastreioECommerce"));
   // Each profile counts its own errors: profile 9's steps, in the same
-  // second, raise nothing for profile 7's error.
-  ASSERT_EQ(fila.Tamanho(), 1u);
-  const TNotificacao n = *fila.Retirar();
-  EXPECT_EQ(n.Titulo, "Perfil 7");
-  EXPECT_EQ(n.Menssagem, "Erro ao Agendar Envio. Verifique o Log para ver o motivo.");
+  // second, raise nothing for profile 7's errors.
+  QStringList mensagens;
+  while (fila.Tamanho() > 0) {
+    const TNotificacao n = *fila.Retirar();
+    EXPECT_EQ(n.Titulo, "Perfil 7");
+    mensagens << n.Menssagem;
+  }
+  EXPECT_EQ(mensagens,
+            (QStringList{"Erro ao Atualizar Rastreio. Verifique o Log para ver o motivo.",
+                         "Erro ao Agendar Envio. Verifique o Log para ver o motivo."}));
 }
 
 TEST_F(Workers, IntervalValues) {

@@ -8,7 +8,7 @@ namespace norvik {
 
 void TIntegracao::SQLItensEtiqueta(TDataSet& pSQL, int pIDPedido) {
   // The items of the invoice whose access key the order stored, summed per
-  // stock code and description.
+  // stock code and description; an empty key is no invoice's.
   pSQL.Open(FConnection,
             "SELECT SUM(I.QTDE_SA) QTDE_SA, P.CODIGO_PI AS SKU, I.DESC_SA AS DESCRICAO\n"
             "FROM NOTASAI N\n"
@@ -18,7 +18,7 @@ void TIntegracao::SQLItensEtiqueta(TDataSet& pSQL, int pIDPedido) {
             "WHERE N.CHAVE_NFE_NS = (\n"
             "    SELECT FIRST 1 E.CHAVE_NFE_PE FROM E_PEDIDOS E WHERE E.ID_PE = :ID_PE AND "
             "E.ID_PERFIL_INTEGRACAO_PE = :PERFIL\n"
-            ")\n"
+            ") AND N.CHAVE_NFE_NS <> ''\n"
             "GROUP BY  P.CODIGO_PI, I.DESC_SA",
             {{":ID_PE", pIDPedido}, {":PERFIL", FPerfilIntegracao}});
 }

@@ -81,6 +81,10 @@ class TMercadoLivre : public TMarketplace {
   // of the order is logged under "Atualizar Rastreio" and leaves its row as
   // it was.
   void AtualizarRastreioPedido(TDataSet& pQuery, int pLinha);
+  // The refresh of row linha (status.cpp): invoice, status, expiration and
+  // shipment; pNotaEnviada keeps an invoice uploaded in this step sent.
+  // Never raises: a failure is logged under "Consultar Status".
+  void ConsultarStatusPedido(TDataSet& pQuery, int linha, bool pNotaEnviada = false);
   // The reply's bytes as sent, with its HTTP status; a request that failed
   // is logged and gives status 0.
   QByteArray getEtiqZpl(const QString& IdShipping, int& StatusReq);

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlRecord>
-#include <set>
 
 #include "common/error.h"
 #include "common/sql.h"
@@ -30,6 +29,16 @@ std::optional<ordered_json> JsonObjeto(const QString& texto) {
   } catch (const Erro&) {
   }
   return std::nullopt;
+}
+
+// A read of what the marketplace holds: anything but a JSON object is a
+// failed read, never "nothing there".
+ordered_json ObjetoLido(const QString& texto, const QString& recurso) {
+  const std::optional<ordered_json> json = JsonObjeto(texto);
+  if (!json)
+    throw Erro("Resposta do Mercado Livre para " + recurso +
+               " não é um objeto JSON: " + texto.left(200));
+  return *json;
 }
 
 bool Http2xx(const THttpResp& resp) {
@@ -60,15 +69,14 @@ QString TMercadoLivre::getJsonDadosXmlNFePack(const QString& IdPack) {
 bool TMercadoLivre::ConsultaDadosNFe(const QString& IdPack, const QString& IdShipment,
                                      TDataSet& pQuery) {
   QString chave;
-  if (!IdShipment.isEmpty()) {
-    const std::optional<ordered_json> envio = JsonObjeto(getJsonDadosXmlNFe(IdShipment));
-    if (envio) chave = JsonStrOr(*envio, "fiscal_key").trimmed();
-  }
+  if (!IdShipment.isEmpty())
+    chave = JsonStrOr(ObjetoLido(getJsonDadosXmlNFe(IdShipment), "invoice_data"), "fiscal_key")
+                .trimmed();
   if (!ChaveNFeValida(chave)) {
     chave.clear();
-    const std::optional<ordered_json> pack = JsonObjeto(getJsonDadosXmlNFePack(IdPack));
-    if (pack && JsonHas(*pack, "pack_id") && JsonHas(*pack, "fiscal_documents")) {
-      for (const ordered_json& doc : JsonArray(*pack, "fiscal_documents")) {
+    const ordered_json pack = ObjetoLido(getJsonDadosXmlNFePack(IdPack), "fiscal_documents");
+    if (JsonHas(pack, "pack_id") && JsonHas(pack, "fiscal_documents")) {
+      for (const ordered_json& doc : JsonArray(pack, "fiscal_documents")) {
         if (!JsonStrOr(doc, "file_type").toUpper().contains("XML") || !JsonHas(doc, "id")) continue;
         const QString nome = JsonStrOr(doc, "filename");
         QString candidata = JsonStr(doc, "id");
@@ -138,9 +146,7 @@ void TMercadoLivre::EnviarNFe(TDataSet& pQuery) {
       "Erro ao enviar os dados da NFe: Tente novamente : ",
       "Erro ao enviar os dados da NFe: Tente novamente"};
   ConsultarStatus(pQuery);
-  std::set<int> tratados;  // a refresh may set an order back to "not sent": once per step
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
-    if (!tratados.insert(pQuery.Value(linha, "ID_PE").toInt()).second) continue;
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
     if (TextoColuna(pQuery, linha, "NF_ENVIADA_PE") == "S" ||
         CanceladoOuInvalido(TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE")))
@@ -173,7 +179,7 @@ void TMercadoLivre::EnviarNFe(TDataSet& pQuery) {
           continue;
         }
         e_.MarcarNFeEnviada(pQuery, linha, nota->ChaveNF);
-        ConsultarStatus(pQuery);
+        ConsultarStatusPedido(pQuery, linha, true);
         continue;
       }
       CopiarXmlMP(caminho);

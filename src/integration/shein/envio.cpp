@@ -1,6 +1,7 @@
 // Shein shipment scheduling: an order whose label is ready is scheduled
 // ("7") only when none of its packages failed. Also the walk the Shein
 // scheduling and label steps share.
+#include "common/error.h"
 #include "erp/cancelamento_pedido.h"
 #include "integration/gateway/corpo.h"
 #include "integration/gateway/resposta.h"
@@ -19,24 +20,29 @@ void TShein::PercorrerProntos(
     const QString rastreio = TextoColuna(pQuery, linha, "TRACKING_NUMBER_PE");
     if (TextoColuna(pQuery, linha, "ETIQ_STATUS_PE") != "READY" || rastreio.isEmpty()) continue;
 
-    QByteArray corpo =
-        CorpoJson({{"orderNo", TextoJson(pedido)}, {pMembro, "[" + TextoJson(rastreio) + "]"}})
-            .toUtf8();
-    const THttpResp resp =
-        e_.HttpRequestAPI(THttpRequestMethod::hmPost, e_.getURLParamsAPI(pCaminho), corpo);
-    const std::optional<ordered_json> json = JsonDaResposta(resp.RespStr);
-    if (!json || !json->is_object()) {
-      e_.AddLogThread("Pedido: " + pedido);
-      e_.AddLogThread("Resultado: " + pErro + "Não foi possível buscar os dados do pedido.");
-      e_.AddLog(pOperacao, pedido, TTipoLog::Erro, pSemDadosLocal);
-      continue;
+    try {
+      QByteArray corpo =
+          CorpoJson({{"orderNo", TextoJson(pedido)}, {pMembro, "[" + TextoJson(rastreio) + "]"}})
+              .toUtf8();
+      const THttpResp resp =
+          e_.HttpRequestAPI(THttpRequestMethod::hmPost, e_.getURLParamsAPI(pCaminho), corpo);
+      const std::optional<ordered_json> json = JsonDaResposta(resp.RespStr);
+      if (!json || !json->is_object()) {
+        e_.AddLogThread("Pedido: " + pedido);
+        e_.AddLogThread("Resultado: " + pErro + "Não foi possível buscar os dados do pedido.");
+        e_.AddLog(pOperacao, pedido, TTipoLog::Erro, pSemDadosLocal);
+        continue;
+      }
+      const QString msg = JsonStrOr(*json, "msg");
+      if (msg != "OK") {
+        LogResultadoErro(pOperacao, pedido, pErro + msg);
+        continue;
+      }
+      pAceito(linha, pedido, JsonArray(*json, "info"));
+    } catch (const std::exception& e) {
+      // One order's failure is its own: the others still get their turn.
+      LogResultadoErro(pOperacao, pedido, pErro + MessageOf(e));
     }
-    const QString msg = JsonStrOr(*json, "msg");
-    if (msg != "OK") {
-      LogResultadoErro(pOperacao, pedido, pErro + msg);
-      continue;
-    }
-    pAceito(linha, pedido, JsonArray(*json, "info"));
   }
 }
 

@@ -18,7 +18,7 @@ void TShein::EnviarNFe(TDataSet& pQuery) {
     QByteArray stream = xml;
     const THttpResp resp =
         e_.HttpRequestAPI(THttpRequestMethod::hmPost,
-                          e_.getURLParamsAPI("notafiscal/upload?order=" + IdNaUrl(pedido)), stream);
+                          e_.getURLParamsAPI("notafiscal/upload?order=" + IdNaUrl(pedido)), stream, "application/xml");
     const bool http2xx = resp.StatusCode >= 200 && resp.StatusCode < 300;
     const std::optional<ordered_json> json = JsonDaResposta(resp.RespStr);
     if (http2xx && resp.RespStr.isEmpty()) return true;

@@ -1,6 +1,7 @@
 // Shein order statuses ("pedido/detalhe", 20 orders per request): status,
 // whether the invoice was accepted, the label state and the package number;
-// an item staged with the product name as its item id gets the goods id.
+// an item staged with the product name as its item id gets the goods id. An
+// order waiting for its scheduling keeps its local "2".
 // Shein cancellations leave the sales order alone.
 #include "common/sql.h"
 #include "erp/cancelamento_pedido.h"
@@ -22,7 +23,11 @@ void TShein::ConsultarStatus(TDataSet& pQuery) {
         if (JsonStrOr(resposta, "msg") != "OK") return;
         for (const ordered_json& pedido : JsonArray(resposta, "info"))
           LerElementoStatus(pQuery, JsonStrOr(pedido, "orderNo"), [&](int linha) {
-            const QString status = JsonStr(pedido, "orderStatus");
+            QString status = JsonStr(pedido, "orderStatus");
+            // An order whose label is stored ("2") waits for its scheduling while the
+            // marketplace still reports "1": a failed schedule is tried again next pass.
+            if (status == "1" && TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE") == "2")
+              status = QStringLiteral("2");
             const QString impressao = JsonStr(pedido, "printOrderStatus");
             const QString nota = JsonStr(pedido, "invoiceStatus");
             SqlBindList colunas{{"STATUS_ECOMMERCE_PE", status},

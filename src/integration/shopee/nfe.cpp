@@ -14,7 +14,7 @@ void TShopee::EnviarNFe(TDataSet& pQuery) {
     QByteArray stream = xml;
     const THttpResp resp = e_.HttpRequestAPI(
         THttpRequestMethod::hmPost,
-        e_.getURLParamsAPI("notafiscal/upload?order=" + IdNaUrl(nota.Pedido)), stream);
+        e_.getURLParamsAPI("notafiscal/upload?order=" + IdNaUrl(nota.Pedido)), stream, "application/xml");
     const std::optional<ordered_json> json = LerRespostaNFe(e_, pedido, resp);
     if (!json) return false;
     if (!json->contains("message") || !JsonStr(*json, "message").isEmpty()) {

@@ -30,13 +30,15 @@ void TShopee::ConsultarStatus(TDataSet& pQuery) {
                   "ENVIAR_ATE_PE",
                   QDateTime::fromSecsSinceEpoch(JsonInt(pedido, "ship_by_date"), QTimeZone::utc())
                       .toLocalTime());
+            // No key is stored as none (NULL), never as an empty one.
+            const QVariant semChave(QMetaType::fromType<QString>());
             if (JsonHas(nota, "access_key")) {
               const QString chave = JsonStr(nota, "access_key");
               colunas.emplace_back("NF_ENVIADA_PE", chave.isEmpty() ? "N" : "S");
-              colunas.emplace_back("CHAVE_NFE_PE", chave);
+              colunas.emplace_back("CHAVE_NFE_PE", chave.isEmpty() ? semChave : QVariant(chave));
             } else if (TextoColuna(pQuery, linha, "NF_ENVIADA_PE") == "S") {
               colunas.emplace_back("NF_ENVIADA_PE", "N");
-              colunas.emplace_back("CHAVE_NFE_PE", QString());
+              colunas.emplace_back("CHAVE_NFE_PE", semChave);
             }
             if (JsonHas(pedido, "package_list") && !JsonArray(pedido, "package_list").empty())
               colunas.emplace_back("LOGISTIC_STATUS_PE",

@@ -19,8 +19,11 @@ void TTiktok::ConsultarStatus(TDataSet& pQuery) {
           LerElementoStatus(pQuery, JsonStrOr(pedido, "id"), [&](int linha) {
             const QString status = JsonStr(pedido, "status");
             SqlBindList colunas{{"STATUS_ECOMMERCE_PE", status},
-                                {"PLP_NUMBER_PE", JsonStr(pedido, "packages[0].id")},
                                 {"PRIM_COD_CLASS_DEST_PE", JsonStr(pedido, "shipping_type")}};
+            // An order without packages (cancelled before one was made) still
+            // has its status read.
+            if (JsonHas(pedido, "packages") && !JsonArray(pedido, "packages").empty())
+              colunas.emplace_back("PLP_NUMBER_PE", JsonStr(pedido, "packages[0].id"));
             if (status == "CANCELLED")
               colunas.emplace_back("MOTIVO_CANCELAMENTO_PE", JsonStrOr(pedido, "cancel_reason"));
             const QString rastreio = JsonStrOr(pedido, "line_items[0].tracking_number");

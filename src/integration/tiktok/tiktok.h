@@ -29,6 +29,9 @@ class TTiktok : public TMarketplaceGateway {
 
  private:
   void AtualizarDadosDevolucao(const QSqlRecord& pDevolucao);
+  // The label of one order of the tracking step; raises what failed.
+  void AtualizarRastreioPedido(TDataSet& pQuery, int linha, const QString& pedido,
+                               const QString& tipo);
 };
 
 }  // namespace norvik
