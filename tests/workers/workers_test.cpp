@@ -287,6 +287,8 @@ TEST_F(Workers, AWorkerReconnectsAfterThePassARestartOfTheServerFailed) {
   TThreadPedido worker(log);
   worker.FConexaoParams = {"",       dir.file("erp.fdb"),         server.Host(), server.Port(),
                            "SYSDBA", test::RemoteServerPassword()};
+  // The program's main connection goes to the same server, and breaks with it.
+  OpenFirebird(ErpConnections::kConZPX, worker.FConexaoParams);
   std::atomic<int> importacoes{0};
   std::atomic<bool> reiniciado{false};
   worker.FExecutarOperacao = [&](TOperacao op, TDataSet&) {
