@@ -181,6 +181,14 @@ TEST_F(HttpClientTest, ASilentOrTricklingPeerIsReleasedWithinTheLimit) {
     EXPECT_TRUE(falha.contains(c.chave)) << falha.toStdString();
   }
 
+  // The caller's wait for data ends a silent peer before the whole limit.
+  settings.Set("[HTTP]\nLIMITE_TOTAL=60\n");
+  HttpRequest espera = Get(peer.Url("/mudo"));
+  espera.readTimeoutMs = 1000;
+  const QString falha = FalhaDe(client, espera);
+  EXPECT_TRUE(falha.startsWith("Tempo esgotado em " + espera.url + " (nenhum dado por 1 s)"))
+      << falha.toStdString();
+
   settings.Set("[HTTP]\nVELOCIDADE_MINIMA=-1\n");
   EXPECT_TRUE(FalhaDe(client, Get(peer.Url("/mudo"), TipoResposta::Etiqueta))
                   .contains("Valor inválido em [HTTP] VELOCIDADE_MINIMA"));
