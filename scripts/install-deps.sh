@@ -11,6 +11,7 @@ PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-format xvfb openssl procps locales
+  clang libfuzzer-14-dev
 )
 
 # The number-parsing tests run under a comma-decimal locale as well.

@@ -114,6 +114,8 @@ void Simulator::Start(int port) {
   server->Patch(".*", handler).Patch(".*", reading_handler);
   server->Delete(".*", handler).Delete(".*", reading_handler);
   server->set_keep_alive_timeout(1);
+  // Replies go out at once instead of waiting for the client's acknowledgement.
+  server->set_tcp_nodelay(true);
 
   int bound = port == 0 ? server->bind_to_any_port(kLoopback)
                         : (server->bind_to_port(kLoopback, port) ? port : -1);

@@ -39,15 +39,49 @@ const ordered_json* FollowIndices(const ordered_json* node, QStringView brackets
 
 }  // namespace
 
+void VerificarProfundidadeJson(std::string_view text) {
+  int profundidade = 0;
+  bool emTexto = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (emTexto) {
+      if (c == '\\')
+        ++i;  // the escaped character can't end the string
+      else if (c == '"')
+        emTexto = false;
+    } else if (c == '"') {
+      emTexto = true;
+    } else if (c == '{' || c == '[') {
+      if (++profundidade > kProfundidadeMaximaJson)
+        throw Erro(QStringLiteral("JSON recusado: aninhamento acima de %1 níveis.")
+                       .arg(kProfundidadeMaximaJson));
+    } else if ((c == '}' || c == ']') && profundidade > 0) {
+      --profundidade;
+    }
+  }
+}
+
 ordered_json ParseJson(const QString& text) {
+  const std::string bytes = text.toStdString();
+  VerificarProfundidadeJson(bytes);
   try {
-    return ordered_json::parse(text.toStdString());
-  } catch (const ordered_json::parse_error& e) {
+    return ordered_json::parse(bytes);
+  } catch (const ordered_json::exception& e) {
+    // A syntax error, or a number past what a double holds (out_of_range).
     QString detail = QString::fromUtf8(e.what());
     // Drop the reader's "[json.exception.parse_error.101] " tag.
     if (detail.startsWith(u'[')) detail = detail.mid(detail.indexOf(u"] ") + 2);
     throw Erro(QString("JSON inválido: %1").arg(detail));
   }
+}
+
+ordered_json ParseJsonOuDescartado(std::string_view bytes) {
+  try {
+    VerificarProfundidadeJson(bytes);
+  } catch (const Erro&) {
+    return ordered_json(ordered_json::value_t::discarded);
+  }
+  return ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
 }
 
 const ordered_json* JsonFind(const ordered_json& root, const QString& path) {
@@ -86,7 +120,18 @@ const ordered_json& JsonValue(const ordered_json& root, const QString& path) {
 
 QString JsonStr(const ordered_json& root, const QString& path) {
   const ordered_json& value = JsonValue(root, path);
-  if (value.is_string()) return QString::fromStdString(value.get_ref<const std::string&>());
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    if (static_cast<qsizetype>(text.size()) > kTamanhoMaximoTextoJson) {
+      const QString lido = QString::fromStdString(text);
+      if (lido.size() > kTamanhoMaximoTextoJson)
+        throw Erro(QString("Value '%1' is longer than %2 characters")
+                       .arg(path)
+                       .arg(kTamanhoMaximoTextoJson));
+      return lido;
+    }
+    return QString::fromStdString(text);
+  }
   if (value.is_null()) return QString();
   if (value.is_number() || value.is_boolean()) return QString::fromStdString(value.dump());
   ThrowWrongType(path, "a text");

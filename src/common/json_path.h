@@ -5,14 +5,33 @@
 
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace norvik {
 
 using nlohmann::ordered_json;
 
+// The deepest nesting of objects and arrays a document from outside may
+// have: deeper documents are refused before they are read (reading and
+// writing them back would recurse that deep).
+constexpr int kProfundidadeMaximaJson = 64;
+
+// The longest text read out of a document: a peer's name, address or
+// message past this is refused rather than carried through the program.
+constexpr qsizetype kTamanhoMaximoTextoJson = 64 * 1024;
+
+// Throws Erro when the JSON text (UTF-8) nests objects and arrays deeper
+// than kProfundidadeMaximaJson; says nothing of whether it is valid JSON.
+void VerificarProfundidadeJson(std::string_view text);
+
 // The document in text. Throws Erro with the reader's explanation when text
-// is not valid JSON.
+// is not valid JSON, and when it nests deeper than kProfundidadeMaximaJson.
 ordered_json ParseJson(const QString& text);
+
+// The document in bytes (UTF-8), or a discarded value (is_discarded()) when
+// they are not valid JSON or nest too deep: for readers that tell an
+// unreadable reply apart themselves.
+ordered_json ParseJsonOuDescartado(std::string_view bytes);
 
 // The value at path, or nullptr when there is none (a path that cannot be
 // read as a path has none either). A JSON null is a value.
@@ -29,7 +48,8 @@ const ordered_json& JsonValue(const ordered_json& root, const QString& path);
 // naming the path.
 
 // A string as it is, a null as "", a number or boolean as its JSON text
-// ("12", "1.5", "true"). Objects and arrays are refused.
+// ("12", "1.5", "true"). Objects and arrays are refused, and so is a string
+// longer than kTamanhoMaximoTextoJson characters.
 QString JsonStr(const ordered_json& root, const QString& path);
 
 // As JsonStr, but a missing member reads as fallback.

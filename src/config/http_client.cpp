@@ -2,8 +2,15 @@
 
 #include <curl/curl.h>
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <QFile>
+#include <QIODevice>
 #include <QUrl>
+#include <algorithm>
 #include <mutex>
 
 #include "config/deploy_settings.h"
@@ -11,46 +18,121 @@
 namespace norvik {
 namespace {
 std::once_flag gGlobalInit;
-std::mutex gCaMutex;
-QByteArray gCaBlob;
-quint64 gCaSerial = 0;  // serial of the settings gCaBlob was made from; 0: none
 
-// The system's authorities followed by the configured extra bundle; empty
-// when there is no extra bundle (libcurl then uses the system's alone).
-// Raises HttpFailure when the configured bundle can't be used.
-QByteArray TrustedAuthorities() {
-  const DeploySettings settings = DeploySettings::Get();
-  std::lock_guard lock(gCaMutex);
-  if (gCaSerial == settings.Serial()) return gCaBlob;
-  const QString extra = settings.Value("TLS", "CA_BUNDLE").trimmed();
-  QByteArray blob;
-  if (!extra.isEmpty()) {
-    QFile file(extra);
-    const QByteArray bundle = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (!bundle.contains("-----BEGIN CERTIFICATE-----"))
-      throw HttpFailure("Arquivo de autoridades certificadoras ilegível ou sem certificados: " +
-                        extra + " ([TLS] CA_BUNDLE em NorvikMonitor.ini).");
-    CURL* probe = curl_easy_init();
-    char* systemPath = nullptr;
-    if (probe && curl_easy_getinfo(probe, CURLINFO_CAINFO, &systemPath) == CURLE_OK && systemPath) {
-      QFile system(QString::fromLocal8Bit(systemPath));
-      if (system.open(QIODevice::ReadOnly)) blob = system.readAll() + '\n';
+// The trusted authorities: the system's plus the configured extra bundle,
+// parsed once and shared by every connection of every thread (the store
+// locks itself). Rebuilt only when the settings in force change.
+class ArmazemConfiavel {
+ public:
+  // The store for the settings in force, with a reference for the caller.
+  // Raises HttpFailure when the configured bundle can't be used.
+  X509_STORE* Obter() {
+    const DeploySettings settings = DeploySettings::Get();
+    std::lock_guard lock(mutex_);
+    if (!store_ || serial_ != settings.Serial()) {
+      X509_STORE* novo = Montar(settings.Value("TLS", "CA_BUNDLE").trimmed());
+      if (store_) X509_STORE_free(store_);
+      store_ = novo;
+      serial_ = settings.Serial();
     }
-    if (probe) curl_easy_cleanup(probe);
-    blob += bundle;
+    X509_STORE_up_ref(store_);
+    return store_;
   }
-  gCaBlob = blob;
-  gCaSerial = settings.Serial();
-  return gCaBlob;
+
+ private:
+  static X509_STORE* Montar(const QString& extra) {
+    X509_STORE* store = X509_STORE_new();
+    if (!store) throw HttpFailure(QStringLiteral("Falha ao criar o armazém de certificados."));
+    // The system's: the bundle libcurl was built to trust, else OpenSSL's own paths.
+    CURL* probe = curl_easy_init();
+    char* systemFile = nullptr;
+    char* systemPath = nullptr;
+    if (probe) {
+      curl_easy_getinfo(probe, CURLINFO_CAINFO, &systemFile);
+      curl_easy_getinfo(probe, CURLINFO_CAPATH, &systemPath);
+    }
+    bool sistema = false;
+    if (systemFile && *systemFile) sistema |= X509_STORE_load_file(store, systemFile) == 1;
+    if (systemPath && *systemPath) sistema |= X509_STORE_load_path(store, systemPath) == 1;
+    if (probe) curl_easy_cleanup(probe);
+    if (!sistema) X509_STORE_set_default_paths(store);
+    ERR_clear_error();
+    if (!extra.isEmpty()) {
+      QFile file(extra);
+      const QByteArray bundle = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+      BIO* bio = BIO_new_mem_buf(bundle.constData(), static_cast<int>(bundle.size()));
+      int lidos = 0;
+      while (bio) {
+        X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+        if (!cert) break;
+        if (X509_STORE_add_cert(store, cert) == 1) ++lidos;
+        X509_free(cert);
+      }
+      if (bio) BIO_free(bio);
+      ERR_clear_error();
+      if (lidos == 0) {
+        X509_STORE_free(store);
+        throw HttpFailure("Arquivo de autoridades certificadoras ilegível ou sem certificados: " +
+                          extra + " ([TLS] CA_BUNDLE em NorvikMonitor.ini).");
+      }
+    }
+    return store;
+  }
+
+  std::mutex mutex_;
+  X509_STORE* store_ = nullptr;
+  quint64 serial_ = 0;
+};
+
+ArmazemConfiavel& Armazem() {
+  static ArmazemConfiavel armazem;
+  return armazem;
 }
 
-size_t Collect(char* data, size_t size, size_t count, void* target) {
-  static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
+// Installs the shared store in the TLS context libcurl makes for a connection.
+CURLcode InstalarArmazem(CURL*, void* sslCtx, void* store) {
+  X509_STORE_up_ref(static_cast<X509_STORE*>(store));
+  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslCtx), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
+}
+
+// The body as it arrives, counted against its bound.
+struct Recebimento {
+  QByteArray* body = nullptr;
+  QIODevice* destino = nullptr;
+  qint64 limite = 0;
+  qint64 recebidos = 0;
+  bool excedeu = false;
+  bool falhaGravacao = false;
+};
+
+size_t Receber(char* data, size_t size, size_t count, void* target) {
+  auto& r = *static_cast<Recebimento*>(target);
+  const qint64 n = static_cast<qint64>(size * count);
+  if (n > r.limite - r.recebidos) {
+    r.excedeu = true;
+    return 0;  // ends the transfer
+  }
+  r.recebidos += n;
+  if (r.destino) {
+    if (r.destino->write(data, n) != n) {
+      r.falhaGravacao = true;
+      return 0;
+    }
+  } else {
+    r.body->append(data, n);
+  }
   return size * count;
 }
+
 int Progress(void* target, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
   (*static_cast<const std::function<void(qint64, qint64)>*>(target))(received, total);
   return 0;
+}
+
+// Where a request went, without the query (it may carry keys) or credentials.
+QString Destino(const QString& url) {
+  return QUrl(url).toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
 }
 }  // namespace
 
@@ -70,18 +152,26 @@ HttpClient::~HttpClient() {
 HttpResult HttpClient::Send(const HttpRequest& request) {
   CURL* curl = impl_->curl;
   if (!curl) throw HttpFailure(QStringLiteral("Falha ao iniciar o cliente HTTP."));
+  // Keeps the connections, the name cache and the TLS sessions.
   curl_easy_reset(curl);
 
+  const LimitesResposta limites = Limites(request.tipo);
+  // Plain HTTP peers (the ERP server's locator) need no authorities.
+  std::unique_ptr<X509_STORE, void (*)(X509_STORE*)> store(nullptr, X509_STORE_free);
+  if (request.url.startsWith("https:", Qt::CaseInsensitive)) store.reset(Armazem().Obter());
   const QByteArray url = request.url.toUtf8();
   const QByteArray method = request.method.toUpper().toLatin1();
   HttpResult result;
+  Recebimento recebimento{&result.body, request.destino, limites.bytes};
   char error[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Receber);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &recebimento);
+  // An announced length past the bound ends the exchange before the body.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limites.bytes));
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -92,24 +182,40 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   }
   if (request.tls12Minimum) curl_easy_setopt(curl, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-  // Plain HTTP peers (the ERP server's locator) need no authorities.
-  const QByteArray ca =
-      request.url.startsWith("https:", Qt::CaseInsensitive) ? TrustedAuthorities() : QByteArray();
-  curl_blob caBlob{const_cast<char*>(ca.constData()), static_cast<size_t>(ca.size()),
-                   CURL_BLOB_NOCOPY};
-  if (!ca.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &caBlob);
+  if (store) {
+    // The shared store stands in for the files libcurl would parse again.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    // libcurl's own cache would keep the first store a handle saw, whatever
+    // the settings say later.
+    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &InstalarArmazem);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, store.get());
+  }
   if (!request.userAgent.isEmpty())
     curl_easy_setopt(curl, CURLOPT_USERAGENT, request.userAgent.constData());
   if (request.connectTimeoutMs > 0)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
-  if (request.readTimeoutMs > 0) {
-    // No byte for this long ends the exchange.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>((request.readTimeoutMs + 999) / 1000));
+  // The least rate a transfer keeps up: a download's minimum rate, or for a
+  // caller's wait for data, one byte in that wait. Measured over janelaS.
+  int minimo = 0;
+  int janelaS = 0;
+  if (limites.velocidadeMinima > 0) {
+    // A shorter wait for data the caller asks for shortens the window.
+    minimo = limites.velocidadeMinima;
+    janelaS = limites.tempoVelocidadeMinimaS;
+    if (request.readTimeoutMs > 0) janelaS = std::min(janelaS, (request.readTimeoutMs + 999) / 1000);
+  } else if (request.readTimeoutMs > 0) {
+    minimo = 1;
+    janelaS = (request.readTimeoutMs + 999) / 1000;
   }
-  if (request.totalTimeoutMs > 0)
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs));
+  if (minimo > 0) {
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(minimo));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(janelaS));
+  }
+  const bool limiteDoTipo = request.totalTimeoutMs <= 0 || request.totalTimeoutMs >= limites.totalMs;
+  const int totalMs = limiteDoTipo ? limites.totalMs : request.totalTimeoutMs;
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(totalMs));
   if (request.progress) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
@@ -143,8 +249,41 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
   curl_slist_free_all(headers);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   if (code != CURLE_OK) {
+    result.body.clear();
+    const QString destino = Destino(request.url);
+    if (code == CURLE_FILESIZE_EXCEEDED || recebimento.excedeu)
+      throw HttpFailure(QStringLiteral("Resposta de %1 maior que o limite de %2 bytes (%3 em "
+                                       "NorvikMonitor.ini): recusada.")
+                            .arg(destino)
+                            .arg(limites.bytes)
+                            .arg(limites.chaveTamanho));
+    if (recebimento.falhaGravacao)
+      throw HttpFailure("Falha ao gravar a resposta de " + destino + ": " +
+                        request.destino->errorString());
     QString text = QString::fromUtf8(error).trimmed();
     if (text.isEmpty()) text = QString::fromUtf8(curl_easy_strerror(code));
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+      // Which bound ended it: the whole exchange's, the connection's or the
+      // least rate (libcurl reports all three alike).
+      curl_off_t decorridoUs = 0;
+      curl_off_t conexaoUs = 0;
+      curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME_T, &decorridoUs);
+      curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &conexaoUs);
+      QString limite;
+      if (decorridoUs / 1000 + 250 >= totalMs)
+        limite = QStringLiteral("limite de %1 s%2")
+                     .arg(totalMs / 1000.0)
+                     .arg(limiteDoTipo ? ", " + limites.chaveTempo : QString());
+      else if (conexaoUs == 0 && request.connectTimeoutMs > 0)
+        limite = QStringLiteral("conexão em até %1 s").arg(request.connectTimeoutMs / 1000.0);
+      else if (limites.velocidadeMinima > 0)
+        limite = QStringLiteral("velocidade mínima de %1 bytes/s por %2 s, [HTTP] VELOCIDADE_MINIMA")
+                     .arg(minimo)
+                     .arg(janelaS);
+      else
+        limite = QStringLiteral("nenhum dado por %1 s").arg(janelaS);
+      text = QStringLiteral("Tempo esgotado em %1 (%2): %3").arg(destino, limite, text);
+    }
     throw HttpFailure(text);
   }
   long status = 0;

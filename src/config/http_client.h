@@ -3,6 +3,13 @@
 // TLS peers are always verified, against the system's authorities plus the
 // bundle named in "NorvikMonitor.ini" ([TLS] CA_BUNDLE); a bundle named
 // there that can't be read fails every HTTPS exchange with a clear error.
+// The trusted store is built once per process (again only when the settings
+// change) and shared by every connection.
+//
+// Every reply is bounded by its kind (config/limites_resposta.h): a body
+// announced or grown past the kind's size, an exchange longer than the
+// kind's time, or a download slower than the minimum rate raises HttpFailure
+// and nothing of the body is returned.
 
 #include <QByteArray>
 #include <QList>
@@ -12,6 +19,9 @@
 #include <memory>
 
 #include "common/error.h"
+#include "config/limites_resposta.h"
+
+class QIODevice;
 
 namespace norvik {
 
@@ -23,7 +33,13 @@ struct HttpRequest {
   QByteArray userAgent;
   int connectTimeoutMs = 0;  // 0: libcurl's default
   int readTimeoutMs = 0;     // longest wait for data; 0: none
-  int totalTimeoutMs = 0;    // longest whole exchange; 0: none
+  // Longest whole exchange; 0: the kind's limit. Never longer than the kind's limit.
+  int totalTimeoutMs = 0;
+  // Which bounds apply: size, whole time, and for downloads a minimum rate.
+  TipoResposta tipo = TipoResposta::Api;
+  // Where the body goes as it arrives (a build written to its temporary
+  // file); null keeps it in HttpResult::body. Counted against the same size.
+  QIODevice* destino = nullptr;
   bool tls12Minimum = false;
   bool noProxy = false;  // ignore any proxy the environment names
   // Redirects followed (HTTP and HTTPS only); 0: a redirect is the reply.
@@ -35,19 +51,20 @@ struct HttpRequest {
 
 struct HttpResult {
   int status = 0;
-  QByteArray body;
+  QByteArray body;  // empty when the request had a destino
   qint64 contentLength = -1;  // the announced size; -1 when none was announced
   QByteArray retryAfter;      // the reply's Retry-After header as sent; empty when absent
 };
 
 // A transport failure: name resolution, connection, TLS, time-out, a
-// connection closed without a reply.
+// connection closed without a reply, a reply past its kind's bounds.
 class HttpFailure : public Erro {
  public:
   using Erro::Erro;
 };
 
-// A client that may keep its connection between calls (one thread only).
+// A client that keeps its connections between calls (one thread only): an
+// engine holds one for all its requests.
 class HttpClient {
  public:
   HttpClient();

@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "common/json_path.h"
 #include "config/deploy_settings.h"
 #include "config/http_client.h"
+#include "config/limites_resposta.h"
 
 namespace norvik {
 namespace {
@@ -95,7 +97,7 @@ QString Text(const ordered_json& object, const char* key) {
 }
 
 QList<TCompanyInfo> ParseListing(const QString& text) {
-  const ordered_json listing = ordered_json::parse(text.toStdString());
+  const ordered_json listing = ParseJson(text);  // its depth bounded
   if (!listing.is_array()) throw BadListing("not an array");
   QList<TCompanyInfo> companies;
   for (const ordered_json& item : listing) {
@@ -177,6 +179,15 @@ QString TZPXConnection::Decode(const QByteArray& body, const LocatorTableBytes& 
   const quint32 length = LittleEndian32(body, 4);
   if (start >= kLocatorTableSize)
     throw ZPXFailure(QStringLiteral("Índice inicial inválido na resposta."));
+  // The declared size is the peer's word: past a reply's bound it is refused
+  // before anything is inflated.
+  const qint64 limite = TamanhoMaximo(TipoResposta::Api);
+  if (length > limite)
+    throw ZPXFailure(QStringLiteral("Resposta anuncia %1 bytes descompactados, acima do limite de "
+                                    "%2 bytes ([LIMITES] TAMANHO_RESPOSTA_API em "
+                                    "NorvikMonitor.ini).")
+                         .arg(length)
+                         .arg(limite));
   QByteArray bytes = Inflate(body.mid(8), length);
   bytes.truncate(length);
   LocatorMask(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()),

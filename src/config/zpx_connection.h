@@ -68,7 +68,8 @@ class TZPXConnection {
 
   // Decodes an encoded reply body: start index and length (both little-endian 32-bit), then a
   // zlib stream whose first `length` bytes are masked with the table from the start index.
-  // Each resulting byte is one character of the same code. Raises ZPXFailure.
+  // Each resulting byte is one character of the same code. Raises ZPXFailure, also when the
+  // declared length passes [LIMITES] TAMANHO_RESPOSTA_API.
   static QString Decode(const QByteArray& body, const LocatorTableBytes& table);
 
   // "Basic " + Base64(user name + ":" + password).

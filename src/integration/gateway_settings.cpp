@@ -60,7 +60,6 @@ QString SkyHubAccountManagerKey() {
 
 void AplicarLimites(HttpRequest& request) {
   request.connectTimeoutMs = LimiteMs("LIMITE_CONEXAO", 30);
-  request.totalTimeoutMs = LimiteMs("LIMITE_TOTAL", 300);
 }
 
 TLimiteRequisicoes LimiteRequisicoes() {

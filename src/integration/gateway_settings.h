@@ -21,10 +21,11 @@ QString SkyHubApiKey();
 QString SkyHubAccountManagerKey();
 
 // Gives a request to the gateway, the token service, Mercado Livre or SkyHub
-// the limits of [HTTP] LIMITE_CONEXAO (longest wait for the connection,
-// default 30 s) and LIMITE_TOTAL (longest whole exchange, default 300 s), so
-// a peer that stalls can't hold a worker. Raises Erro on a value that is not
-// a whole number of seconds above zero.
+// the limit of [HTTP] LIMITE_CONEXAO (longest wait for the connection,
+// default 30 s); the whole exchange is bounded by the HTTP client by the
+// reply's kind ([HTTP] LIMITE_TOTAL for API calls), so a peer that stalls
+// can't hold a worker. Raises Erro on a value that is not a whole number of
+// seconds above zero.
 void AplicarLimites(HttpRequest& request);
 
 // How a reply of 429 (too many requests) is waited out: the request is sent

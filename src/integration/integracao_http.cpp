@@ -83,9 +83,10 @@ HttpRequest RequisicaoGateway(THttpRequestMethod HttpMethod, const QString& URI,
 }  // namespace
 
 HttpResult TIntegracao::PostarArquivoGateway(const QString& URI, const QByteArray& corpo) {
-  return EnviarComLimite(
-      *this, nullptr,
-      RequisicaoGateway(THttpRequestMethod::hmPost, URI, FAccessTokenNorvik, corpo));
+  HttpRequest request =
+      RequisicaoGateway(THttpRequestMethod::hmPost, URI, FAccessTokenNorvik, corpo);
+  request.tipo = TipoResposta::Etiqueta;  // a label file or archive
+  return EnviarComLimite(*this, nullptr, request);
 }
 
 THttpResp TIntegracao::HttpRequestAPI(THttpRequestMethod HttpMethod, const QString& URI,

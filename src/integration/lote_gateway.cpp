@@ -76,8 +76,7 @@ std::optional<ordered_json> TLoteGateway::Postar(const QString& caminho, const Q
       e_.HttpRequestAPI(THttpRequestMethod::hmPost, e_.getURLParamsAPI(caminho), stream);
   // HttpRequestAPI reads one character per byte; these replies are UTF-8.
   const QByteArray bytes = ToWin1252(resp.RespStr);
-  ordered_json r =
-      ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+  ordered_json r = ParseJsonOuDescartado(std::string_view(bytes.constData(), bytes.size()));
   if (!r.is_object()) return std::nullopt;
   return r;
 }

@@ -1,10 +1,10 @@
 // The invoice upload's shared walk: the invoice lookup, the authorised XML
 // file, the no-invoice errors, the marking of an order as sent and the walk
 // of the gateway marketplaces (Shopee, Shein, TikTok Shop).
-#include <QFile>
 #include <QSqlRecord>
 
 #include "common/error.h"
+#include "config/limites_resposta.h"
 #include "erp/cancelamento_pedido.h"
 #include "integration/gateway/marketplace_gateway.h"
 #include "integration/gateway/resposta.h"
@@ -88,12 +88,10 @@ std::optional<TDadosNFe> TIntegracao::NotaParaEnvio(const TDadosNFe& nota, const
 
 std::optional<QByteArray> TIntegracao::LerXmlNFe(const TDadosNFe& nota, const QString& pedido) {
   const QString caminho = CaminhoXmlNFe(nota);
-  QFile arquivo(caminho);
-  if (!arquivo.open(QIODevice::ReadOnly)) {
-    LogErro(kOperacao, pedido, "Não foi encontrado o arquivo \"" + caminho + "\".");
-    return std::nullopt;
-  }
-  return arquivo.readAll();  // the document's own bytes, whatever its encoding
+  // The document's own bytes, whatever its encoding; one past its bound raises.
+  std::optional<QByteArray> xml = LerArquivoLimitado(caminho, TipoResposta::NotaFiscal);
+  if (!xml) LogErro(kOperacao, pedido, "Não foi encontrado o arquivo \"" + caminho + "\".");
+  return xml;
 }
 
 void TIntegracao::MarcarNFeEnviada(TDataSet& pQuery, int linha, const QString& chave) {

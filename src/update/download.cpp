@@ -20,6 +20,7 @@ QByteArray Baixar(const QString& url, const TProgressoDownload& progresso) {
   request.headers = {{"Accept", "text/html, */*"}};
   request.connectTimeoutMs = kConexaoMs;
   request.readTimeoutMs = kLeituraMs;
+  request.tipo = TipoResposta::Atualizacao;  // a build's size, time and minimum rate
   request.progress = progresso;
   const HttpResult result = SendOnce(request);
   if (result.status != 200)

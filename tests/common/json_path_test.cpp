@@ -180,13 +180,52 @@ TEST(ParseJsonTest, KeepsMemberOrderAndUtf8) {
 }
 
 TEST(ParseJsonTest, InvalidTextRaisesAReadableError) {
-  for (const char* text : {"", "   ", "{", R"({"a":})", "tru", "[1,]", "{'a':1}", R"({"a":1} x)"}) {
+  for (const char* text : {"", "   ", "{", R"({"a":})", "tru", "[1,]", "{'a':1}", R"({"a":1} x)",
+                           R"({"create_time": 1E21999311})"}) {
     SCOPED_TRACE(text);
     const std::string message = ErrorOf([&] { ParseJson(text); });
     EXPECT_EQ(message.rfind("JSON inválido: ", 0), 0u) << message;
     EXPECT_EQ(message.find("[json.exception"), std::string::npos) << message;
     EXPECT_GT(message.size(), std::string("JSON inválido: ").size());
   }
+}
+
+// A reply nested 50,000 levels deep used to overflow the stack; it is refused
+// with a clear message, by both readers, however the nesting is spelled.
+TEST(ParseJsonTest, DeepNestingIsRefusedBeforeReading) {
+  auto nested = [](int depth, const std::string& open, const std::string& close) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    text += "1";
+    for (int i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  const std::string refused = "JSON recusado: aninhamento acima de 64 níveis.";
+  for (const std::string& text :
+       {nested(50000, "[", "]"), nested(50000, "{\"a\":", "}"),
+        nested(50000, "{\"detail\":[", "]}"), nested(kProfundidadeMaximaJson + 1, "[", "]"),
+        std::string(50000, '[')}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    EXPECT_EQ(ErrorOf([&] { ParseJson(QString::fromStdString(text)); }), refused);
+    EXPECT_TRUE(ParseJsonOuDescartado(text).is_discarded());
+  }
+  // At the limit, and with brackets inside texts (escaped quotes included), it reads.
+  const std::string atLimit = nested(kProfundidadeMaximaJson, "[", "]");
+  EXPECT_EQ(ParseJson(QString::fromStdString(atLimit)).dump(), atLimit);
+  const std::string inTexts = "{\"a\":\"" + std::string(100, '[') + "\\\"" +
+                              std::string(100, '{') + "\"}";
+  EXPECT_EQ(ParseJson(QString::fromStdString(inTexts)).dump(), inTexts);
+  EXPECT_EQ(ParseJsonOuDescartado(inTexts).dump(), inTexts);
+  EXPECT_TRUE(ParseJsonOuDescartado("{\"a\":").is_discarded());
+}
+
+TEST(JsonPathTest, TextsPastTheLimitAreRefused) {
+  const QString longest(kTamanhoMaximoTextoJson, u'ã');
+  ordered_json document = {{"ok", longest.toStdString()},
+                           {"name", std::string(10 * 1024 * 1024, 'x')}};
+  EXPECT_EQ(JsonStr(document, "ok"), longest);
+  EXPECT_EQ(ErrorOf([&] { JsonStr(document, "name"); }),
+            "Value 'name' is longer than 65536 characters");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "arquivos_etiqueta.h"
 #include "common/error.h"
+#include "config/deploy_settings.h"
 #include "integration/etiquetas/arquivo_zip.h"
 
 namespace norvik {
@@ -53,6 +54,43 @@ TEST(ArquivoZip, WhatIsNoArchiveOrCannotBeReadRaises) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
     EXPECT_THROW(LerEntradaZip(c.bytes, kEtiquetas), Erro);
+  }
+}
+
+// A label entry that inflates past the label bound (a 3 MB archive once held
+// a 1 GiB label) is refused before more than the bound is held, whether the
+// archive declares its size or lies about it.
+TEST(ArquivoZip, AnEntryPastTheLabelBoundIsRefused) {
+  DeploySettingsScope settings{QByteArray("[LIMITES]\nTAMANHO_ETIQUETA=1024\n")};
+  const std::string noLimite = "^XA" + std::string(1024 * 1024 - 6, 'F') + "^XZ";
+  EXPECT_EQ(LerEntradaZip(Zip({{"shipping_label.txt", noLimite}}), kEtiquetas)->size(),
+            1024 * 1024);
+
+  const std::string bomba = "^XA" + std::string(64 * 1024 * 1024, 'F') + "^XZ";
+  const QByteArray declarada = Zip({{"shipping_label.txt", bomba}});
+  // The same archive declaring 100 bytes in its local and central headers.
+  QByteArray mentirosa = declarada;
+  const auto declarar = [&](qsizetype assinatura, qsizetype campo) {
+    for (qsizetype at = mentirosa.indexOf(QByteArray::fromHex(QByteArray::number(assinatura, 16)));
+         at >= 0; at = mentirosa.indexOf(QByteArray::fromHex(QByteArray::number(assinatura, 16)),
+                                         at + 4)) {
+      mentirosa[at + campo] = 100;
+      for (int i = 1; i < 4; ++i) mentirosa[at + campo + i] = 0;
+    }
+  };
+  declarar(0x504b0304, 22);  // local header: uncompressed size
+  declarar(0x504b0102, 24);  // central directory: uncompressed size
+  ASSERT_NE(mentirosa, declarada);
+  for (const QByteArray& zip : {declarada, mentirosa}) {
+    try {
+      LerEntradaZip(zip, kEtiquetas);
+      ADD_FAILURE() << "read";
+    } catch (const Erro& e) {
+      EXPECT_TRUE(e.message().startsWith(
+          "A entrada shipping_label.txt do arquivo da etiqueta passa do limite de 1048576 bytes "
+          "([LIMITES] TAMANHO_ETIQUETA em NorvikMonitor.ini)"))
+          << e.message().toStdString();
+    }
   }
 }
 

@@ -5,17 +5,19 @@
 
 #include "common/dataset.h"
 #include "integration/etiquetas/arquivos_etiqueta.h"
+#include "platform/memoria_filho.h"
 #include "support/engine_fixture.h"
 
 namespace norvik::test {
 namespace {
 
-// A one-page label of 288 x 432 points with a black box.
-QByteArray LabelPdf() {
+// A one-page label of 288 x 432 points (or the size given) with a black box.
+QByteArray LabelPdf(int largura = 288, int altura = 432) {
   const QByteArray content = "0 0 0 rg 20 372 40 20 re f\n";
   const QList<QByteArray> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 288 432] /Contents 4 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(largura) + " " +
+          QByteArray::number(altura) + "] /Contents 4 0 R >>",
       "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream"};
   QByteArray pdf = "%PDF-1.4\n";
   QList<qsizetype> offsets;
@@ -205,6 +207,47 @@ TEST_F(EtiquetaZplTest, AConverterFailureIsLoggedAndStoresNothing) {
   // The converter ran from beside the executable, in the label folder.
   EXPECT_EQ(QString::fromUtf8(dir.read("EtiqMP/cwd.txt")).trimmed(),
             QFileInfo(dir.file("EtiqMP")).canonicalFilePath());
+}
+
+// The converter's bounds as the monitor meets them: a page no label printer
+// prints (a 7,990-point page once became a 132 MB "label"), a ZPL past the
+// label bound, and the converter's memory bounded as a child process. Each is
+// a logged failure of that label, nothing is stored and the order stays as it
+// was for the next try.
+TEST_F(EtiquetaZplTest, WhatPassesTheConvertersBoundsIsRefusedAndStoresNothing) {
+  settings.Set("[LIMITES]\nTAMANHO_ETIQUETA=1\nMEMORIA_CONVERSOR=64\n");
+  PedidoComItens(51, 2);
+  const QString memoria = LimiteMemoriaDisponivel() ? "65536" : "unlimited";
+  const struct {
+    const char* caso;
+    QByteArray script;  // null: the project's converter
+    QByteArray pdf;
+    QString motivo;
+  } casos[] = {
+      {"a 7,990-point page", QByteArray(), LabelPdf(7990, 7990),
+       "terminou com código 1. pdf2zpl: PDF page of 7990 x 7990 points is no label"},
+      {"a ZPL past the label bound", "head -c 1025 /dev/zero > P51-51.zpl\nexit 0\n", LabelPdf(),
+       "gerou " + dir.file("EtiqMP/P51-51.zpl") +
+           " com 1025 bytes, acima do limite de 1024 bytes ([LIMITES] TAMANHO_ETIQUETA"},
+      {"its memory bound", "ulimit -d >&2\nexit 4\n", LabelPdf(),
+       "terminou com código 4. " + memoria},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    QFile::remove(ProgramaConversorZPL());
+    if (c.script.isNull())
+      ConversorDoProjeto();
+    else
+      Conversor(c.script);
+    EXPECT_FALSE(engine->ConverterEtiquetaZPL(51, "P51", c.pdf));
+    EXPECT_EQ(Etiqueta(51), (std::pair<QByteArray, QString>{}));
+    const QStringList entries = Entries();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.last().startsWith(
+        "7|Atualizar Rastreio|P51|E|Erro ao converter a etiqueta em ZPL: Conversor de etiquetas "))
+        << entries.last().toStdString();
+    EXPECT_TRUE(entries.last().contains(c.motivo)) << entries.last().toStdString();
+  }
 }
 
 TEST(NomeBaseEtiqueta, KeepsTheNameInsideTheLabelFolder) {

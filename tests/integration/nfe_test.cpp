@@ -78,7 +78,16 @@ TEST_F(NFe, AnOrderWithoutAnAuthorisedInvoiceIsNotSent) {
        "Erro ao enviar os dados da NFe: Nota não encontrada. "},
       {"no file", [](NFe& t, int id) { t.Faturar(id, Chave(id), false); },
        "Não foi encontrado o arquivo \""},
+      {"file past its bound",
+       [this](NFe& t, int id) {
+         t.Faturar(id, Chave(id));
+         QFile f(dir.file("NFe/xml_nfe_prot/202612/" + Chave(id) + "-NFe-protocolo.xml"));
+         ASSERT_TRUE(f.open(QIODevice::Append));
+         f.write(QByteArray(1024, ' '));
+       },
+       "Erro ao enviar os dados da NFe: SHP4 O arquivo "},
   };
+  WriteSettings(true, "[LIMITES]\nTAMANHO_NFE=1\n");
   SelectProfile(3, itShopee);
   int id = 0;
   for (const Caso& c : casos) {
@@ -95,6 +104,7 @@ TEST_F(NFe, AnOrderWithoutAnAuthorisedInvoiceIsNotSent) {
     EXPECT_EQ(Entries().filter("Enviar NFe|" + numero + "|E|" + c.texto).size(), 1)
         << Entries().join("\n").toStdString();
   }
+  EXPECT_EQ(Entries().filter("passa do limite de 1024 bytes ([LIMITES] TAMANHO_NFE").size(), 1);
   EXPECT_TRUE(Pedidos("POST", kUpload).empty());
 }
 

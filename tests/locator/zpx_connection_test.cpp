@@ -323,6 +323,28 @@ TEST(ZpxDecode, RejectsMalformedBodies) {
   }
 }
 
+// A reply declaring its own inflated size (a 1.5 MB reply once declared 4 GiB
+// and took 4.6 GB of memory) is refused past the reply bound before inflating.
+TEST(ZpxDecode, ADeclaredSizePastTheReplyBoundIsRefused) {
+  DeploySettingsScope settings{QByteArray("[LIMITES]\nTAMANHO_RESPOSTA_API=64\n")};
+  const LocatorTableBytes table = LocatorTable();
+  const std::string atLimit(64 * 1024, '[');
+  EXPECT_EQ(TZPXConnection::Decode(HandMadeBody(atLimit, 7, 64 * 1024, table), table).size(),
+            64 * 1024);
+  const std::string bomb(64 * 1024 + 1, '\0');
+  for (const QByteArray& body : {HandMadeBody(bomb, 7, 64 * 1024 + 1, table),
+                                 HandMadeBody("[1]", 0, 0xFFFFFFFFu, table)}) {
+    try {
+      TZPXConnection::Decode(body, table);
+      ADD_FAILURE() << "decoded";
+    } catch (const ZPXFailure& e) {
+      EXPECT_TRUE(e.message().contains(
+          "bytes descompactados, acima do limite de 65536 bytes ([LIMITES] TAMANHO_RESPOSTA_API"))
+          << e.message().toStdString();
+    }
+  }
+}
+
 TEST(ZpxDecode, BuiltInTableIsStable) {
   // The installed servers hold this table: it must not change.
   const LocatorTableBytes table = LocatorTable();

@@ -27,9 +27,9 @@ class Pdf2ZplTest : public ::testing::Test {
 
   // A 4 x 6 inch label (288 x 432 points) with a black box of 40 x 20 points
   // at (20, 40).
-  void WriteLabelPdf(const QString& name) {
+  void WriteLabelPdf(const QString& name, QSizeF points = QSizeF(288, 432)) {
     QPdfWriter writer(File(name));
-    writer.setPageSize(QPageSize(QSizeF(288, 432), QPageSize::Point));
+    writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(72);
     QPainter painter(&writer);
@@ -188,6 +188,48 @@ TEST_F(Pdf2ZplTest, ABadJobEndsWithAnErrorAndWritesNothing) {
     EXPECT_FALSE(QFile::exists(File("P4.zpl")));
   }
   EXPECT_FALSE(QFile::exists(dir.filePath("../P4.zpl")));
+}
+
+// A page no label printer prints (a 445-byte PDF with a 7,990-point page once
+// took 16 s and 2 GB to become a 132 MB "label") is refused before it is
+// rendered, and so is a job that would print more dots than a real label;
+// the largest label there is converts.
+TEST_F(Pdf2ZplTest, WhatIsNoRealLabelIsRefusedAndWritesNothing) {
+  WriteLabelPdf("quadrado.pdf", QSizeF(7990, 7990));
+  WriteLabelPdf("grande.pdf", QSizeF(9 * 72, 13 * 72));
+  WriteLabelPdf("fita.pdf", QSizeF(20, 14400));
+  WriteLabelPdf("maior.pdf", QSizeF(12 * 72, 8 * 72));
+  WriteLabelPdf("4x6.pdf");
+  auto job = [&](const char* from, double scale, double canvas) {
+    ordered_json j = Job(from, "saida.zpl");
+    j["zpl"]["scale"] = scale;
+    j["zpl"]["canvas_scale"] = {{"width", canvas}, {"height", canvas}};
+    return j;
+  };
+  const struct {
+    const char* caso;
+    ordered_json job;
+    const char* message;
+  } casos[] = {
+      {"7,990-point page", job("quadrado.pdf", 2.5, 1.1), "7990 x 7990 points is no label"},
+      {"9 x 13 inches", job("grande.pdf", 2.5, 1.1), "648 x 936 points is no label"},
+      {"a strip", job("fita.pdf", 0.1, 1), "20 x 14400 points is no label"},
+      {"4 x 6 inches at 20 dots a point", job("4x6.pdf", 20, 1),
+       "label of 5760 x 8640 dots is larger than 2400 x 3600 dots"},
+      {"a canvas four times the page", job("4x6.pdf", 2.5, 4),
+       "label of 2880 x 4320 dots is larger than 2400 x 3600 dots"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    const Saida run = Convert(c.job);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(File("saida.zpl")));
+  }
+  // 12 x 8 inches at 300 dots per inch: the largest label, lying down.
+  const Saida run = Convert(job("maior.pdf", 300.0 / 72, 1));
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(GraphicField(Read("saida.zpl")).row, 3600 / 8);
 }
 
 }  // namespace

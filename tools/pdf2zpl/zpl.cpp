@@ -5,19 +5,49 @@
 #include <QPdfDocument>
 #include <QSaveFile>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace pdf2zpl {
+namespace {
+// Whether width x height fits within shorter x longer, either way round.
+bool Fits(double width, double height, double shorter, double longer) {
+  return std::min(width, height) <= shorter && std::max(width, height) <= longer;
+}
+
+std::string Size(double width, double height) {
+  return std::to_string(qRound(width)) + " x " + std::to_string(qRound(height));
+}
+
+void CheckCanvas(int width, int height) {
+  if (!Fits(width, height, kMaxLabelDots.width(), kMaxLabelDots.height()))
+    throw JobError("label of " + Size(width, height) + " dots is larger than " +
+                   Size(kMaxLabelDots.width(), kMaxLabelDots.height()) + " dots");
+}
+}  // namespace
 
 QImage RenderPage(const Job& job, const QString& pdfPath) {
-  if (!QFileInfo(pdfPath).isFile()) throw JobError("PDF not found: " + pdfPath.toStdString());
+  const QFileInfo file(pdfPath);
+  if (!file.isFile()) throw JobError("PDF not found: " + pdfPath.toStdString());
+  if (file.size() > kMaxPdfBytes)
+    throw JobError("PDF of " + std::to_string(file.size()) + " bytes is larger than " +
+                   std::to_string(kMaxPdfBytes) + " bytes: " + pdfPath.toStdString());
   QPdfDocument doc;
   if (doc.load(pdfPath) != QPdfDocument::Error::None || doc.pageCount() < 1)
     throw JobError("not a readable PDF: " + pdfPath.toStdString());
+  // Refused before rendering: a page no label printer prints.
   const QSizeF points = doc.pagePointSize(0);
+  if (!(points.width() >= 1 && points.height() >= 1) ||
+      !Fits(points.width(), points.height(), kMaxLabelInches.width() * 72.0 + 0.5,
+            kMaxLabelInches.height() * 72.0 + 0.5))
+    throw JobError("PDF page of " + Size(points.width(), points.height()) +
+                   " points is no label (at most " + Size(kMaxLabelInches.width(),
+                                                          kMaxLabelInches.height()) +
+                   " inches): " + pdfPath.toStdString());
   const QSize dots(qRound(points.width() * job.scale), qRound(points.height() * job.scale));
-  if (dots.isEmpty() || dots.width() > 20000 || dots.height() > 20000)
-    throw JobError("PDF page size out of range: " + pdfPath.toStdString());
+  if (dots.isEmpty()) throw JobError("PDF page size out of range: " + pdfPath.toStdString());
+  CheckCanvas(dots.width(), dots.height());
   QImage page = doc.render(0, dots);
   if (page.isNull()) throw JobError("the PDF page could not be rendered");
   page = page.convertToFormat(QImage::Format_ARGB32);
@@ -30,6 +60,7 @@ QByteArray GraphicField(const Job& job, const QImage& page, int* canvasWidth, in
   // 720 * 1.1 is 792.0000000001 in binary: the rounding slack keeps it 792.
   const int width = static_cast<int>(std::ceil(page.width() * job.canvasWidth - 1e-6));
   const int height = static_cast<int>(std::ceil(page.height() * job.canvasHeight - 1e-6));
+  CheckCanvas(width, height);
   const int row = (width + 7) / 8;
   QByteArray bits(qsizetype(row) * height, '\0');
   for (int y = 0; y < page.height(); ++y) {
@@ -95,6 +126,9 @@ void Convert(const Job& job, const QString& folder) {
   const QDir dir(folder);
   const QImage page = RenderPage(job, dir.filePath(job.from));
   const QByteArray zpl = BuildZpl(job, page);
+  if (zpl.size() > kMaxZplBytes)
+    throw JobError("ZPL of " + std::to_string(zpl.size()) + " bytes is larger than " +
+                   std::to_string(kMaxZplBytes) + " bytes");
   QSaveFile out(dir.filePath(job.to));
   if (!out.open(QIODevice::WriteOnly) || out.write(zpl) != zpl.size() || !out.commit())
     throw JobError("could not write " + job.to.toStdString() + ": " +

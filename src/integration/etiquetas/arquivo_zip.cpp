@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/error.h"
+#include "config/limites_resposta.h"
 
 namespace norvik {
 
@@ -55,6 +56,16 @@ std::optional<QByteArray> LerEntradaZip(const QByteArray& pZip, const QStringLis
   zip_stat_init(&info);
   if (zip_stat_index(bruto, *indice, 0, &info) != 0)
     throw Erro("Arquivo da etiqueta ilegível: " + ErroZip(zip_get_error(bruto)));
+  // The label bound holds for the size the archive declares and for what the
+  // entry actually inflates to, which may be more.
+  const qint64 limite = TamanhoMaximo(TipoResposta::Etiqueta);
+  const auto recusar = [&] {
+    throw Erro(QStringLiteral("A entrada %1 do arquivo da etiqueta passa do limite de %2 bytes "
+                              "([LIMITES] TAMANHO_ETIQUETA em NorvikMonitor.ini): recusada.")
+                   .arg(QString::fromUtf8(info.name))
+                   .arg(limite));
+  };
+  if ((info.valid & ZIP_STAT_SIZE) && info.size > static_cast<zip_uint64_t>(limite)) recusar();
   const bool cifrada =
       (info.valid & ZIP_STAT_ENCRYPTION_METHOD) && info.encryption_method != ZIP_EM_NONE;
   const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entrada(
@@ -68,6 +79,7 @@ std::optional<QByteArray> LerEntradaZip(const QByteArray& pZip, const QStringLis
       throw Erro("Não foi possível ler " + QString::fromUtf8(info.name) +
                  " no arquivo da etiqueta: " + ErroZip(zip_file_get_error(entrada.get())));
     if (lidos == 0) break;
+    if (lidos > limite - bytes.size()) recusar();
     bytes.append(bloco, static_cast<qsizetype>(lidos));
   }
   return bytes;

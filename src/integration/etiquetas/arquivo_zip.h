@@ -15,7 +15,9 @@ namespace norvik {
 // The bytes of the last entry of the archive whose name is one of pNomes
 // (the whole name, folders included); nothing when no entry has one of
 // them. Raises Erro when the bytes are no zip archive or the entry cannot be
-// read (an encrypted entry included).
+// read (an encrypted entry included), and when the entry's declared size or
+// what it inflates to passes the label bound ([LIMITES] TAMANHO_ETIQUETA),
+// before more than that is held.
 std::optional<QByteArray> LerEntradaZip(const QByteArray& pZip, const QStringList& pNomes);
 
 // The stream an entry is read from: for an entry that is not encrypted the

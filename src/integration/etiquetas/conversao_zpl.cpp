@@ -7,15 +7,18 @@
 #include "common/base64.h"
 #include "common/error.h"
 #include "common/sql.h"
+#include "config/limites_resposta.h"
 #include "erp/dados_epedido.h"
 #include "erp/transacao.h"
 #include "integration/etiquetas/arquivos_etiqueta.h"
 #include "integration/integracao.h"
+#include "platform/memoria_filho.h"
 
 namespace norvik {
 namespace {
-// Runs the converter on the job from the label folder; raises Erro unless it
-// ended on its own with status 0 within the wait.
+// Runs the converter on the job from the label folder, its memory bounded
+// ([LIMITES] MEMORIA_CONVERSOR); raises Erro unless it ended on its own with
+// status 0 within the wait.
 void ExecutarConversor(const QString& pasta, const QString& job, int esperaMs) {
   const QString programa = ProgramaConversorZPL();
   if (!QFileInfo(programa).isExecutable())
@@ -24,6 +27,7 @@ void ExecutarConversor(const QString& pasta, const QString& job, int esperaMs) {
   processo.setProgram(programa);
   processo.setArguments({job});
   processo.setWorkingDirectory(pasta);
+  LimitarMemoriaFilho(processo, MemoriaConversor());
   processo.start();
   if (!processo.waitForStarted(esperaMs))
     throw Erro("Conversor de etiquetas não iniciou: " + processo.errorString());
@@ -62,7 +66,14 @@ bool TIntegracao::ConverterEtiquetaZPL(int pIDPedido, const QString& pPedido,
     ExecutarConversor(pasta, job, FEsperaConversorMs);
     if (!zpl.open(QIODevice::ReadOnly))
       throw Erro("Conversor de etiquetas não gerou " + zpl.fileName());
-    const QByteArray conteudo = zpl.readAll();
+    const qint64 limite = TamanhoMaximo(TipoResposta::Etiqueta);
+    if (zpl.size() > limite)
+      throw Erro(QStringLiteral("Conversor de etiquetas gerou %1 com %2 bytes, acima do limite de "
+                                "%3 bytes ([LIMITES] TAMANHO_ETIQUETA em NorvikMonitor.ini)")
+                     .arg(zpl.fileName())
+                     .arg(zpl.size())
+                     .arg(limite));
+    const QByteArray conteudo = zpl.read(limite);
     if (conteudo.isEmpty()) throw Erro("Conversor de etiquetas gerou " + zpl.fileName() + " vazio");
 
     TTransacao transacao(FConnection);

@@ -24,6 +24,7 @@ QByteArray TMarketplaceGateway::BaixarEtiquetaEndereco(const QString& pEndereco,
   request.url = pEndereco;
   AplicarLimites(request);
   request.readTimeoutMs = 5000;
+  request.tipo = TipoResposta::Etiqueta;  // a label's size, time and minimum rate
   request.maxRedirects = kRedirecionamentos;
   const HttpResult result = EnviarComLimite(e_, nullptr, request);
   if (result.status < 200 || result.status > 299)

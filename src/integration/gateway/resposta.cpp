@@ -6,8 +6,7 @@ namespace norvik {
 
 std::optional<ordered_json> JsonDaResposta(const QString& pResposta) {
   const QByteArray bytes = ToWin1252(pResposta);
-  ordered_json json =
-      ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+  ordered_json json = ParseJsonOuDescartado(std::string_view(bytes.constData(), bytes.size()));
   if (json.is_discarded()) return std::nullopt;
   return json;
 }

@@ -24,7 +24,7 @@ const QString kSemDetalhe =
 
 // A reply text read as JSON; nothing when it is not a JSON object.
 std::optional<ordered_json> ObjetoJson(const QString& texto) {
-  ordered_json json = ordered_json::parse(texto.toStdString(), nullptr, false);
+  ordered_json json = ParseJsonOuDescartado(texto.toStdString());
   if (!json.is_object()) return std::nullopt;
   return json;
 }

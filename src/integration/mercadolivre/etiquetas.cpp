@@ -34,6 +34,7 @@ QByteArray TMercadoLivre::getEtiqZpl(const QString& IdShipping, int& StatusReq) 
     request.url = e_.getEndPoint() + "/shipment_labels?shipment_ids=" + IdNaUrl(IdShipping) +
                   "&response_type=zpl2";
     request.readTimeoutMs = 5000;
+    request.tipo = TipoResposta::Etiqueta;  // a label archive's size, time and minimum rate
     AplicarLimites(request);
     request.headers = {{"Authorization", ("Bearer " + Token()).toUtf8()}};
     // The archive's bytes as they came: no text reading of them.

@@ -3,6 +3,7 @@
 #include <QSqlRecord>
 
 #include "common/error.h"
+#include "common/json_path.h"
 #include "config/http_client.h"
 #include "erp/cancelamento_pedido.h"
 #include "integration/etiquetas/arquivo_zip.h"
@@ -160,7 +161,7 @@ void TShopee::DownloadEtiqueta(const QString& pPedido, int pIDPedido,
               "Erro ao realizar o download da etiqueta. Conteúdo nulo.");
     return;
   }
-  const ordered_json json = ordered_json::parse(bytes.toStdString(), nullptr, false);
+  const ordered_json json = ParseJsonOuDescartado(bytes.toStdString());
   if (json.is_object() && json.contains("message")) {
     e_.AddLogThread("Resultado: Erro ao salvar a etiqueta.");
     e_.AddLog(kOperacao, pPedido, TTipoLog::Erro, "Erro ao salvar a etiqueta.");
