@@ -5,8 +5,8 @@
 #
 #   bash scripts/fuzz.sh [SECONDS] [HARNESS...]
 #
-# SECONDS per harness (default 60); no HARNESS: all of them, one after the
-# other. New inputs that reach new code go to build-fuzz/corpus/<harness>/;
+# SECONDS per harness (default 60; 0 replays the kept corpus only, the same
+# inputs every time); no HARNESS: all of them, one after the other. New inputs that reach new code go to build-fuzz/corpus/<harness>/;
 # an input that crashes is written into fuzz/corpus/<harness>/ as crash-<sha1>,
 # where it stays as a regression case: every later run replays it first.
 # Exits non-zero when a harness found a crash.
@@ -31,13 +31,19 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 
+if [ "$SECONDS_EACH" = 0 ]; then
+  LIMIT=(-runs=0)
+else
+  LIMIT=(-max_total_time="$SECONDS_EACH")
+fi
+
 failed=()
 for h in "${HARNESSES[@]}"; do
   kept="fuzz/corpus/$h"
   found="$BUILD/corpus/$h"
   mkdir -p "$kept" "$found"
   echo "== fuzz_$h: ${SECONDS_EACH}s"
-  if ! "$BUILD/fuzz_$h" "$found" "$kept" -max_total_time="$SECONDS_EACH" -timeout=20 \
+  if ! "$BUILD/fuzz_$h" "$found" "$kept" "${LIMIT[@]}" -timeout=20 \
       -rss_limit_mb=1024 -max_len=65536 -artifact_prefix="$kept/" -print_final_stats=1 \
       >"$BUILD/fuzz_$h.log" 2>&1; then
     tail -40 "$BUILD/fuzz_$h.log"

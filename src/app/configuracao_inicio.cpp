@@ -6,6 +6,7 @@
 #include "config/deploy_settings.h"
 #include "config/http_client.h"
 #include "config/limite_bloqueio.h"
+#include "config/limites_resposta.h"
 #include "integration/gateway_settings.h"
 #include "log/log_store.h"
 
@@ -46,6 +47,19 @@ QStringList ProblemasConfiguracao() {
   } catch (const Erro& e) {
     problemas << e.message();
   }
+  // Each kind of reply's size and time limits, as its calls read them; a key
+  // several kinds share is told once.
+  const auto limite = [&](const auto& ler) {
+    try {
+      ler();
+    } catch (const Erro& e) {
+      if (!problemas.contains(e.message())) problemas << e.message();
+    }
+  };
+  for (const TipoResposta tipo : {TipoResposta::Api, TipoResposta::Etiqueta,
+                                  TipoResposta::NotaFiscal, TipoResposta::Atualizacao})
+    limite([tipo] { Limites(tipo); });
+  limite([] { MemoriaConversor(); });
   const QString ca = settings.Value(QStringLiteral("TLS"), QStringLiteral("CA_BUNDLE")).trimmed();
   if (!ca.isEmpty()) {
     QFile arquivo(ca);
