@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QFile>
+#include <algorithm>
 #include <QUrl>
 #include <mutex>
 
@@ -44,12 +45,24 @@ QByteArray TrustedAuthorities() {
   return gCaBlob;
 }
 
+struct Receiver {
+  const HttpRequest& request;
+  QByteArray& body;
+};
 size_t Collect(char* data, size_t size, size_t count, void* target) {
-  static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
+  const auto* receiver = static_cast<const Receiver*>(target);
+  const auto bytes = static_cast<qsizetype>(size * count);
+  if (!receiver->request.receive) {
+    receiver->body.append(data, bytes);
+  } else if (!receiver->request.receive(data, bytes)) {
+    return 0;  // ends the transfer
+  }
   return size * count;
 }
 int Progress(void* target, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
-  (*static_cast<const std::function<void(qint64, qint64)>*>(target))(received, total);
+  const auto* request = static_cast<const HttpRequest*>(target);
+  if (request->stop && request->stop()) return 1;  // ends the transfer
+  if (request->progress) request->progress(received, total);
   return 0;
 }
 }  // namespace
@@ -81,7 +94,8 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+  Receiver receiver{request, result.body};
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -103,17 +117,19 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
   if (request.connectTimeoutMs > 0)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
   if (request.readTimeoutMs > 0) {
-    // No byte for this long ends the exchange.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    // Slower than the minimum rate (by default: no byte) for this long ends
+    // the exchange.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT,
+                     static_cast<long>(std::max(1, request.minBytesPerSecond)));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>((request.readTimeoutMs + 999) / 1000));
   }
   if (request.totalTimeoutMs > 0)
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs));
-  if (request.progress) {
+  if (request.progress || request.stop) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request.progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
   }
 
   if (method == "GET") {
