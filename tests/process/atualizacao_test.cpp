@@ -154,9 +154,13 @@ TEST_F(AtualizacaoProcesso, ALinkInPlaceOfTheLauncherIsReplacedNotWrittenThrough
 // monitor it replaced.
 TEST_F(AtualizacaoProcesso, ASignedNewerBuildOfTheMonitorIsInstalledStartedAndOpensItsDatabase) {
   const QByteArray proxima = Conteudo(NORVIK_MONITOR_PROXIMA);
-  // An active profile, which each pass of the order worker names in its log.
+  // An active profile, which each pass of the order worker names in its log,
+  // and passes one after another: a line written after the launcher saw the
+  // new monitor running comes from it.
   Erp({"INSERT INTO E_PERFIL_INTEGRACAO (ID_PI, ID_INTEGRACAO_PI, DESCRICAO_PI, STATUS_PI) "
-       "VALUES (8, 3, 'Loja Incompleta', 'A')"});
+       "VALUES (8, 3, 'Loja Incompleta', 'A')",
+       "INSERT INTO PARAM (GRUPO_PA, PARAM_PA, VALOR_PA) VALUES ('NORVIK_MP', "
+       "'THREAD_INTERVALO', '0')"});
   servicos.Publicar("99.0.0", {{"NorvikMonitor.exe", proxima}});
   Configurar({}, servicos.Base() + "/x','command':'runfile','source':'$APP_PATH/marca");
   dir.write("marca", "#!/bin/sh\necho rodou > marca-rodou\n");
