@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Signs release builds for the self-update: each FILE gets FILE.sig beside it, the Ed25519
-# signature of the whole file made with the release private key. The download host serves
-# both; the monitor and the launcher install nothing whose signature does not verify.
+# Signs a release for the self-update. The release's files lie in one folder under the names the
+# download host serves them by (NorvikMonitor.exe, NorvikLauncher.exe); `manifesto` writes
+# manifesto.json beside them (each file's name, platform, version, size and SHA-256) and
+# manifesto.json.sig, the Ed25519 signature of that manifest by the release private key. The
+# download host serves the folder as /atualizacoes/; the monitor and the launcher accept a file
+# only as a manifest signed with the release key describes it.
 #
 #   bash scripts/assinar-release.sh nova-chave CHAVE.pem     # a new release key (keep it private)
 #   bash scripts/assinar-release.sh chave-publica CHAVE.pem  # the Base64 public half, for
 #                                                            # [ATUALIZACAO] CHAVE_PUBLICA
-#   bash scripts/assinar-release.sh assinar CHAVE.pem FILE...
+#   bash scripts/assinar-release.sh impressao CHAVE.pem      # its fingerprint, as the programs log it
+#   bash scripts/assinar-release.sh manifesto CHAVE.pem VERSAO PLATAFORMA ARQUIVO...
+#                         # PLATAFORMA: linux-x86_64, windows-x86_64 (what the programs are built for)
 set -euo pipefail
 
 uso() {
-  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '9,14p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
+}
+
+publica() {
+  # The DER public key ends with the 32 bytes of the key itself.
+  openssl pkey -in "$1" -pubout -outform DER | tail -c 32
 }
 
 [ $# -ge 2 ] || uso
@@ -25,15 +35,33 @@ case "$acao" in
     (umask 077 && openssl genpkey -algorithm ed25519 -out "$chave")
     ;;
   chave-publica)
-    # The DER public key ends with the 32 bytes of the key itself.
-    openssl pkey -in "$chave" -pubout -outform DER | tail -c 32 | base64
+    publica "$chave" | base64
     ;;
-  assinar)
-    [ $# -ge 1 ] || uso
+  impressao)
+    echo "SHA256:$(publica "$chave" | openssl dgst -sha256 -binary | base64 | tr -d '=')"
+    ;;
+  manifesto)
+    [ $# -ge 3 ] || uso
+    versao=$1
+    plataforma=$2
+    shift 2
+    [[ $versao =~ ^[0-9]{1,9}(\.[0-9]{1,9})*$ ]] || { echo "versão inválida: $versao" >&2; exit 1; }
+    [[ $plataforma =~ ^[a-z0-9_]+-[a-z0-9_]+$ ]] || { echo "plataforma inválida: $plataforma" >&2; exit 1; }
+    pasta=$(dirname "$1")
+    entradas=()
     for arquivo in "$@"; do
-      openssl pkeyutl -sign -inkey "$chave" -rawin -in "$arquivo" -out "$arquivo.sig"
-      echo "$arquivo.sig"
+      [ -f "$arquivo" ] || { echo "$arquivo não é um arquivo" >&2; exit 1; }
+      [ "$(dirname "$arquivo")" = "$pasta" ] || { echo "os arquivos ficam numa só pasta" >&2; exit 1; }
+      nome=$(basename "$arquivo")
+      [[ $nome =~ ^[A-Za-z0-9._-]+$ ]] || { echo "nome inválido: $nome" >&2; exit 1; }
+      tamanho=$(wc -c <"$arquivo" | tr -d ' ')
+      sha=$(sha256sum "$arquivo" | cut -d' ' -f1)
+      entradas+=("{\"nome\":\"$nome\",\"plataforma\":\"$plataforma\",\"versao\":\"$versao\",\"tamanho\":$tamanho,\"sha256\":\"$sha\"}")
     done
+    (IFS=, && printf '{"arquivos":[%s]}\n' "${entradas[*]}") >"$pasta/manifesto.json"
+    openssl pkeyutl -sign -inkey "$chave" -rawin -in "$pasta/manifesto.json" \
+      -out "$pasta/manifesto.json.sig"
+    echo "$pasta/manifesto.json"
     ;;
   *)
     uso

@@ -1,10 +1,10 @@
 #include "app/dm_princ.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 
 #include "app/configuracao_inicio.h"
-#include "app/frm_download.h"
 #include "common/error.h"
 #include "common/sql.h"
 #include "config/erp_parameters.h"
@@ -16,7 +16,6 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/termination.h"
-#include "update/atualizacao.h"
 
 namespace norvik {
 
@@ -28,8 +27,6 @@ TdmPrinc::TdmPrinc() {
                          if (!selecionado) return std::nullopt;
                          return LocatorDatabase{selecionado->Host, selecionado->Password};
                        });
-  FTimerAtualizacao.setInterval(24 * 60 * 60 * 1000);
-  QObject::connect(&FTimerAtualizacao, &QTimer::timeout, [this] { VerificaAtualizacao(); });
 }
 
 void TdmPrinc::VerificaAtualizacao() {
@@ -37,20 +34,15 @@ void TdmPrinc::VerificaAtualizacao() {
   ambiente.Zpx = &FZPXConn;
   ambiente.PastaApp = AppDir();
   ambiente.VersaoMonitor = FileVersionText();
+  ambiente.PidMonitor = QCoreApplication::applicationPid();
+  ambiente.Limites = TLimitesDownload::DaConfiguracao();
   ambiente.Log = [](const QString& texto) { AddLogFile(ArquivoLogPedido(), texto); };
   ambiente.VersaoArquivo = VersaoPrograma;
-  ambiente.Download = TfrmDownloadVCL::Download;
-  ambiente.IniciarLauncher = [](const QString& launcher, const QString& script) {
-    return StartProgram(launcher, script, ShowMode::Normal);
+  ambiente.IniciarLauncher = [pasta = ambiente.PastaApp](const QString& launcher,
+                                                          const QString& script) {
+    return StartDetached(launcher, {script}, pasta).has_value();
   };
-  // An error never stops the daily check: it is logged and the next one runs.
-  try {
-    // The launcher took over: the monitor ends as "Fechar" ends it, the
-    // workers with their stop grace, exit code 0.
-    if (VerificarAtualizacao(ambiente)) RequestTermination();
-  } catch (const std::exception& e) {
-    AddLogFile(ArquivoLogPedido(), "Verificar atualização: " + MessageOf(e));
-  }
+  FAtualizacao.Iniciar(std::move(ambiente));
 }
 
 TdmPrinc::~TdmPrinc() {

@@ -14,6 +14,7 @@
 #include "config/zpx_connection.h"
 #include "log/log_store.h"
 #include "log/notificacoes.h"
+#include "update/verificador.h"
 #include "workers/thread_atualizacao.h"
 #include "workers/thread_pedido.h"
 
@@ -43,11 +44,11 @@ class TdmPrinc {
   TFilaNotificacao* FilaNotificacao() { return FFilaNotificacao.get(); }
   TTrayMenu& Tray() { return FTray; }
   TZPXConnection& ZPXConn() { return FZPXConn; }
-  QTimer& TimerAtualizacao() { return FTimerAtualizacao; }
 
-  // The update check (at start and every 24 hours): a newer launcher is
-  // downloaded beside the monitor; a newer monitor is handed to the launcher
-  // and the monitor ends. Never raises: an error is logged.
+  // The update checks, off the main thread (at start and every 24 hours): a
+  // newer launcher is put in place; a newer monitor is downloaded and checked
+  // before it is handed to the launcher, and the monitor ends. An error is
+  // logged.
   void VerificaAtualizacao();
 
   // Tray menu handlers.
@@ -58,7 +59,6 @@ class TdmPrinc {
  private:
   TTrayMenu FTray;
   TZPXConnection FZPXConn;
-  QTimer FTimerAtualizacao;
   QString FVersao;
   QString FErroConexao;
   bool FExibirNotificacoes = false;
@@ -69,6 +69,7 @@ class TdmPrinc {
   QPointer<TfrmPrincipal> FFrmPrincipal;
   std::unique_ptr<TThreadPedido> FThreadPedido;
   std::unique_ptr<TThreadAtualizacao> FThreadAtualizacao;
+  TVerificadorAtualizacao FAtualizacao;  // uses FZPXConn
 };
 
 }  // namespace norvik

@@ -14,7 +14,6 @@ TfrmHide::TfrmHide(TdmPrinc& dm) : dm_(dm) {
   resize(98, 78);
   BuscarServidor();
   dm_.VerificaAtualizacao();
-  dm_.TimerAtualizacao().start();
 }
 
 void TfrmHide::BuscarServidor() {

@@ -7,6 +7,7 @@
 #include "app/admin_command.h"
 #include "app/dm_princ.h"
 #include "app/frm_hide.h"
+#include "platform/file_version.h"
 #include "platform/message_box.h"
 #include "platform/single_instance.h"
 #include "platform/termination.h"
@@ -37,6 +38,10 @@ void ShowWindowedMessage(const QString& text, const QString& caption, norvik::Me
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && QByteArray(argv[1]) == "--version") {
+    std::printf("%s\n", qPrintable(norvik::FileVersionText()));
+    return 0;
+  }
   if (argc > 1 && QByteArray(argv[1]).startsWith("--")) {
     QCoreApplication admin(argc, argv);
     if (auto code = norvik::RunAdminCommand(admin.arguments())) return *code;

@@ -98,6 +98,7 @@ CURLcode InstalarArmazem(CURL*, void* sslCtx, void* store) {
 
 // The body as it arrives, counted against its bound.
 struct Recebimento {
+  const HttpRequest* request = nullptr;
   QByteArray* body = nullptr;
   QIODevice* destino = nullptr;
   qint64 limite = 0;
@@ -114,7 +115,13 @@ size_t Receber(char* data, size_t size, size_t count, void* target) {
     return 0;  // ends the transfer
   }
   r.recebidos += n;
-  if (r.destino) {
+  if (r.request->receive) {
+    // The caller takes the bytes itself; a refusal ends the transfer.
+    if (!r.request->receive(data, n)) {
+      r.falhaGravacao = true;
+      return 0;
+    }
+  } else if (r.destino) {
     if (r.destino->write(data, n) != n) {
       r.falhaGravacao = true;
       return 0;
@@ -126,7 +133,9 @@ size_t Receber(char* data, size_t size, size_t count, void* target) {
 }
 
 int Progress(void* target, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
-  (*static_cast<const std::function<void(qint64, qint64)>*>(target))(received, total);
+  const auto* request = static_cast<const HttpRequest*>(target);
+  if (request->stop && request->stop()) return 1;  // ends the transfer
+  if (request->progress) request->progress(received, total);
   return 0;
 }
 
@@ -162,7 +171,7 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
   const QByteArray url = request.url.toUtf8();
   const QByteArray method = request.method.toUpper().toLatin1();
   HttpResult result;
-  Recebimento recebimento{&result.body, request.destino, limites.bytes};
+  Recebimento recebimento{&request, &result.body, request.destino, limites.bytes};
   char error[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -202,11 +211,11 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
   int janelaS = 0;
   if (limites.velocidadeMinima > 0) {
     // A shorter wait for data the caller asks for shortens the window.
-    minimo = limites.velocidadeMinima;
+    minimo = std::max(limites.velocidadeMinima, request.minBytesPerSecond);
     janelaS = limites.tempoVelocidadeMinimaS;
     if (request.readTimeoutMs > 0) janelaS = std::min(janelaS, (request.readTimeoutMs + 999) / 1000);
   } else if (request.readTimeoutMs > 0) {
-    minimo = 1;
+    minimo = std::max(1, request.minBytesPerSecond);
     janelaS = (request.readTimeoutMs + 999) / 1000;
   }
   if (minimo > 0) {
@@ -216,10 +225,10 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
   const bool limiteDoTipo = request.totalTimeoutMs <= 0 || request.totalTimeoutMs >= limites.totalMs;
   const int totalMs = limiteDoTipo ? limites.totalMs : request.totalTimeoutMs;
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(totalMs));
-  if (request.progress) {
+  if (request.progress || request.stop) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request.progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
   }
 
   if (method == "GET") {

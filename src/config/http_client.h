@@ -47,6 +47,16 @@ struct HttpRequest {
   // Told the bytes received so far and the announced size (0 while unknown)
   // as the reply arrives; a download's progress bar.
   std::function<void(qint64 received, qint64 total)> progress;
+  // When set, the reply body is handed over block by block as it arrives
+  // instead of being gathered in HttpResult::body; false ends the exchange
+  // (HttpFailure). A download that streams to its file.
+  std::function<bool(const char* data, qint64 size)> receive;
+  // With readTimeoutMs: slower than this many bytes a second over
+  // readTimeoutMs ends the exchange.
+  int minBytesPerSecond = 1;
+  // Asked while the exchange runs, at least once a second; true ends it
+  // (HttpFailure). A stop request of the program.
+  std::function<bool()> stop;
 };
 
 struct HttpResult {

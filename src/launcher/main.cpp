@@ -1,20 +1,20 @@
 // NorvikLauncher: carries out the command script the monitor hands over as
-// its command line (download the new build, wait for the monitor to end, put
-// the build in place, start it) and writes what it did to "NorvikLauncher.log"
-// beside it. "--version" prints its version.
+// its one argument (wait for the monitor to end, put the checked build in
+// place, start it; the old build again when that fails) and writes what it
+// did to "NorvikLauncher.log" beside it. "--version" prints its version.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <cstdio>
 
 #include "common/error.h"
-#include "launcher/processos.h"
 #include "launcher/script.h"
 #include "platform/app_dir.h"
 #include "platform/file_version.h"
+#include "platform/process.h"
 #include "update/assinatura.h"
+#include "update/atualizacao.h"
 
 using namespace norvik;
 
@@ -34,20 +34,22 @@ int main(int argc, char** argv) {
     std::printf("%s\n", qPrintable(FileVersionText()));
     return 0;
   }
-  const QString script = argumentos.join(' ').trimmed();
+  const QString script = argumentos.value(0);
   Log("Script: " + script);
   TAmbienteLauncher ambiente;
   ambiente.PastaApp = QCoreApplication::applicationDirPath();
   ambiente.Log = Log;
-  ambiente.EmExecucao = ProgramaEmExecucao;
-  ambiente.Iniciar = [](const QString& programa, const QString& pasta, const QString& params) {
-    return QProcess::startDetached(programa, QProcess::splitCommand(params), pasta);
+  ambiente.EsperarFim = WaitForProcessEnd;
+  ambiente.Iniciar = [](const QString& programa, const QString& pasta,
+                        const QStringList& argumentos) {
+    return StartDetached(programa, argumentos, pasta);
   };
+  ambiente.VersaoDe = VersaoPrograma;
   try {
+    Log(DescricaoChaveRelease());
     ambiente.ChavePublica = ChavePublicaRelease();
   } catch (const std::exception& e) {
     Log("Erro: " + MessageOf(e));
-    return 1;
   }
   return ExecutarScript(script, ambiente) ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <QCryptographicHash>
 #include <memory>
 
 #include "common/error.h"
@@ -14,18 +15,35 @@ namespace {
 // whoever signs the releases.
 constexpr const char* kChaveRelease = "53nNgA22vTkzvsq3v4xF8BakprKnlbR++DRE6ifcL34=";
 
+QString ChaveConfigurada() {
+  return DeploySettings::Get()
+      .Value(QStringLiteral("ATUALIZACAO"), QStringLiteral("CHAVE_PUBLICA"))
+      .trimmed();
+}
+
 }  // namespace
 
 QByteArray ChavePublicaRelease() {
-  const QString configurada =
-      DeploySettings::Get().Value(QStringLiteral("ATUALIZACAO"), QStringLiteral("CHAVE_PUBLICA"));
+  const QString configurada = ChaveConfigurada();
   if (configurada.isEmpty()) return QByteArray::fromBase64(kChaveRelease);
-  const auto chave = QByteArray::fromBase64Encoding(configurada.trimmed().toLatin1(),
+  const auto chave = QByteArray::fromBase64Encoding(configurada.toLatin1(),
                                                     QByteArray::AbortOnBase64DecodingErrors);
   if (!chave || chave.decoded.size() != 32)
     throw Erro(QStringLiteral(
         "CHAVE_PUBLICA de [ATUALIZACAO] em NorvikMonitor.ini não é uma chave Ed25519 em Base64."));
   return chave.decoded;
+}
+
+QString ImpressaoDigital(const QByteArray& chavePublica) {
+  return "SHA256:" + QString::fromLatin1(
+                         QCryptographicHash::hash(chavePublica, QCryptographicHash::Sha256)
+                             .toBase64(QByteArray::OmitTrailingEquals));
+}
+
+QString DescricaoChaveRelease() {
+  const QString texto = "Chave de atualização: " + ImpressaoDigital(ChavePublicaRelease());
+  if (ChaveConfigurada().isEmpty()) return texto + " (embutida)";
+  return texto + " (CHAVE_PUBLICA de NorvikMonitor.ini no lugar da chave embutida)";
 }
 
 bool AssinaturaValida(const QByteArray& dados, const QByteArray& assinatura,

@@ -1,10 +1,15 @@
 #pragma once
 // The update check: the versions of the launcher and of the monitor asked of
-// the version service, a newer launcher downloaded beside the monitor, and a
-// newer monitor handed to the launcher with the command script.
+// the version service; a newer launcher downloaded and put in place; a newer
+// monitor downloaded beside the program and checked against the release's
+// signed manifest, and only then handed to the launcher with the command
+// script.
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
+
+#include "update/download.h"
 
 namespace norvik {
 
@@ -14,13 +19,14 @@ struct TAmbienteAtualizacao {
   const TZPXConnection* Zpx = nullptr;      // the ERP-server client; local with a host
   QString PastaApp;                         // the executable's folder
   QString VersaoMonitor;                    // the running build's version
+  qint64 PidMonitor = 0;                    // the running monitor's process
+  QByteArray Chave;                         // the release key the manifest must be signed with
+  TLimitesDownload Limites;                 // of each download
+  TParar Parar;                             // true: the program is ending
   std::function<void(const QString&)> Log;  // a line of the monitor's text log
-  // The version of the launcher file, empty when it cannot be told.
+  // The version a program file prints for "--version", empty when none.
   std::function<QString(const QString& arquivo)> VersaoArquivo;
-  // Downloads a signed build to destino, showing its progress; tells its own
-  // failure (nothing is installed then).
-  std::function<void(const QString& url, const QString& destino)> Download;
-  // Starts the launcher with the script as its command line; false when it
+  // Starts the launcher with the script as its one argument; false when it
   // did not start.
   std::function<bool(const QString& launcher, const QString& script)> IniciarLauncher;
 };
@@ -36,11 +42,15 @@ QString Version(const QString& programa, const TAmbienteAtualizacao& ambiente);
 QString BaseDownload(const TZPXConnection& zpx);
 
 // The version a program of this project prints for "--version"; empty when
-// it prints no version within a few seconds.
+// it prints no version within a few seconds. The program inherits no open
+// file.
 QString VersaoPrograma(const QString& arquivo);
 
-// One check. True when the launcher took over: the monitor must end.
-// Raises Erro when a version cannot be compared.
+// One check. True when the launcher took over: the monitor must end. Raises
+// Erro saying why a newer monitor was not handed over (a version that cannot
+// be compared, a manifest or download that fails its checks); nothing is
+// left beside the program then. A launcher that fails is logged and the
+// check goes on.
 bool VerificarAtualizacao(const TAmbienteAtualizacao& ambiente);
 
 }  // namespace norvik

@@ -1,52 +1,121 @@
 #include "update/download.h"
 
+#include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "common/error.h"
+#include "config/deploy_settings.h"
 #include "config/http_client.h"
-#include "update/assinatura.h"
+#include "platform/arquivo_seguro.h"
 
 namespace norvik {
 namespace {
 
 constexpr int kConexaoMs = 5000;
-constexpr int kLeituraMs = 30000;  // no byte for this long ends the download
 
-QByteArray Baixar(const QString& url, const TProgressoDownload& progresso) {
+int Configuracao(const QString& chave, int padrao) {
+  bool ok = false;
+  const int valor =
+      DeploySettings::Get().Value(QStringLiteral("ATUALIZACAO"), chave).trimmed().toInt(&ok);
+  return ok && valor > 0 ? valor : padrao;
+}
+
+// One GET whose body goes to receber; a refusal of receber ends it with the
+// reason it gave.
+int Baixar(const QString& url, const TLimitesDownload& limites, const TParar& parar,
+           const std::function<bool(const char*, qint64, QString&)>& receber,
+           const TProgressoDownload& progresso = {}) {
   HttpRequest request;
   request.url = url;
   request.userAgent = "Mozilla/3.0 (compatible; Indy Library)";
   request.headers = {{"Accept", "text/html, */*"}};
   request.connectTimeoutMs = kConexaoMs;
-  request.readTimeoutMs = kLeituraMs;
-  request.tipo = TipoResposta::Atualizacao;  // a build's size, time and minimum rate
+  // A build's size bound; its time and rate, the stricter of the update's
+  // own and the download kind's.
+  request.tipo = TipoResposta::Atualizacao;
+  request.totalTimeoutMs = limites.TempoMaximoMs;
+  request.readTimeoutMs = limites.JanelaTaxaMs;
+  request.minBytesPerSecond = limites.TaxaMinima;
   request.progress = progresso;
-  const HttpResult result = SendOnce(request);
-  if (result.status != 200)
-    throw Erro("Falha ao baixar " + url + ": HTTP " + QString::number(result.status));
-  if (result.body.isEmpty()) throw Erro("Falha ao baixar " + url + ": arquivo vazio");
-  if (result.contentLength >= 0 && result.contentLength != result.body.size())
-    throw Erro("Falha ao baixar " + url + ": recebidos " + QString::number(result.body.size()) +
-               " de " + QString::number(result.contentLength) + " bytes");
-  return result.body;
+  request.stop = parar;
+  QString recusa;
+  request.receive = [&](const char* dados, qint64 tamanho) {
+    return receber(dados, tamanho, recusa);
+  };
+  try {
+    const HttpResult result = SendOnce(request);
+    if (result.status != 200)
+      throw Erro("Falha ao baixar " + url + ": HTTP " + QString::number(result.status));
+    return result.status;
+  } catch (const HttpFailure& e) {
+    if (parar && parar()) throw Erro("Download de " + url + " interrompido: o programa terminou.");
+    throw Erro("Falha ao baixar " + url + ": " + (recusa.isEmpty() ? e.message() : recusa));
+  }
 }
 
 }  // namespace
 
-void BaixarAssinado(const QString& url, const QString& destino, const QByteArray& chavePublica,
-                    const TProgressoDownload& progresso) {
-  const QByteArray arquivo = Baixar(url, progresso);
-  const QByteArray assinatura = Baixar(url + ".sig", {});
-  if (!AssinaturaValida(arquivo, assinatura, chavePublica))
-    throw Erro("Assinatura inválida: " + url + " não foi instalado.");
-  QSaveFile saida(destino);
-  if (!saida.open(QIODevice::WriteOnly) || saida.write(arquivo) != arquivo.size())
-    throw Erro("Falha ao gravar " + destino + ": " + saida.errorString());
-  if (!saida.commit()) throw Erro("Falha ao gravar " + destino + ": " + saida.errorString());
-  QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                     QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                     QFile::ExeOther);
+TLimitesDownload TLimitesDownload::DaConfiguracao() {
+  TLimitesDownload limites;
+  limites.TempoMaximoMs =
+      Configuracao(QStringLiteral("TEMPO_MAXIMO_DOWNLOAD"), limites.TempoMaximoMs / 1000) * 1000;
+  limites.TaxaMinima = Configuracao(QStringLiteral("TAXA_MINIMA_DOWNLOAD"), limites.TaxaMinima);
+  return limites;
+}
+
+QByteArray BaixarDocumento(const QString& url, qint64 limite, const TLimitesDownload& limites,
+                           const TParar& parar) {
+  QByteArray corpo;
+  Baixar(url, limites, parar, [&](const char* dados, qint64 tamanho, QString& recusa) {
+    if (corpo.size() + tamanho > limite) {
+      recusa = "mais de " + QString::number(limite) + " bytes";
+      return false;
+    }
+    corpo.append(dados, tamanho);
+    return true;
+  });
+  return corpo;
+}
+
+void BaixarArquivo(const QString& url, const QString& destino, const TArquivoManifesto& esperado,
+                   const TLimitesDownload& limites, const TParar& parar,
+                   const TProgressoDownload& progresso) {
+  // A new file of a name nobody else has, beside its place: created
+  // exclusively, so never through a link; removed unless it takes the place.
+  QTemporaryFile novo(destino + QStringLiteral(".XXXXXX"));
+  if (!novo.open()) throw Erro("Falha ao gravar " + destino + ": " + novo.errorString());
+  QCryptographicHash sha(QCryptographicHash::Sha256);
+  qint64 recebidos = 0;
+  Baixar(
+      url, limites, parar,
+      [&](const char* dados, qint64 tamanho, QString& recusa) {
+        recebidos += tamanho;
+        if (recebidos > esperado.Tamanho) {
+          recusa = "maior que os " + QString::number(esperado.Tamanho) + " bytes do manifesto";
+          return false;
+        }
+        sha.addData(QByteArrayView(dados, tamanho));
+        if (novo.write(dados, tamanho) != tamanho) {
+          recusa = novo.errorString();
+          return false;
+        }
+        return true;
+      },
+      progresso);
+  if (recebidos != esperado.Tamanho)
+    throw Erro("Falha ao baixar " + url + ": recebidos " + QString::number(recebidos) + " de " +
+               QString::number(esperado.Tamanho) + " bytes");
+  if (sha.result().toHex() != esperado.Sha256)
+    throw Erro(url + " não confere com o SHA-256 do manifesto: não foi instalado.");
+  if (!novo.flush()) throw Erro("Falha ao gravar " + destino + ": " + novo.errorString());
+  novo.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+  novo.close();
+  QString erro;
+  if (!SubstituirArquivo(novo.fileName(), destino, erro))
+    throw Erro("Falha ao gravar " + destino + ": " + erro);
+  novo.setAutoRemove(false);
 }
 
 }  // namespace norvik

@@ -12,26 +12,23 @@ QString NomeLocal(const QString& arquivo) {
 #endif
 }
 
-QString ScriptLauncher(const QString& base) {
+QString ScriptLauncher(qint64 pid, const QString& versao) {
   using nlohmann::ordered_json;
+  const auto app = [](const QString& nome) { return ("$APP_PATH/" + nome).toStdString(); };
   const ordered_json script = ordered_json::array({
-      {{"command", "download"},
-       {"url", (base + "/atualizacoes/NorvikMonitor.exe").toStdString()},
-       {"path", "$APP_PATH/NorvikMonitor_update.exe"}},
-      {{"command", "closeapp"}, {"source", "NorvikMonitor.exe"}, {"retry", 1}, {"interval", 1000}},
-      {{"command", "wait"}, {"time", 1000}},
-      {{"command", "delete"}, {"source", "$APP_PATH/NorvikMonitor.exe"}},
-      {{"command", "move"},
-       {"source", "$APP_PATH/NorvikMonitor_update.exe"},
-       {"destiny", "$APP_PATH/NorvikMonitor.exe"}},
-      {{"command", "wait"}, {"internaval", 500}},
+      {{"command", "closeapp"}, {"source", app(kArquivoMonitor)}, {"pid", pid}},
+      {{"command", "install"},
+       {"source", app(kArquivoNovoMonitor)},
+       {"destiny", app(kArquivoMonitor)},
+       {"manifest", app(kManifestoNovoMonitor)},
+       {"version", versao.toStdString()}},
       {{"command", "runfile"},
-       {"source", "$APP_PATH/NorvikMonitor.exe"},
-       {"directory", "$APP_PATH/NorvikMonitor"},
+       {"source", app(kArquivoMonitor)},
+       {"directory", "$APP_PATH"},
        {"show", 0},
        {"params", ""}},
   });
-  return QString::fromStdString(script.dump()).replace('"', '\'').trimmed();
+  return QString::fromStdString(script.dump());
 }
 
 }  // namespace norvik

@@ -1,7 +1,13 @@
 // The launcher on its own: it carries out the monitor's script in an
-// application folder, downloading from the simulator's download host over
-// HTTPS, and puts in place and starts only a whole, signed build.
+// application folder with real files, puts in place only a build the signed
+// manifest beside it vouches for, and ends by running a monitor whatever
+// failed: the old build when the new one cannot be installed or does not
+// stay up.
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <map>
 
 #include "config/deploy_settings.h"
 #include "launcher/script.h"
@@ -13,99 +19,171 @@ using namespace norvik;
 
 namespace {
 
+constexpr qint64 kPidMonitor = 1111;
+const QByteArray kAntigo = "build antigo";
+const QByteArray kNovo = QByteArray(1000, 'n') + "build novo";
+
 class Launcher : public ::testing::Test {
  protected:
   test::TempAppDir dir;
   test::AtualizacoesSimuladas servicos{dir.path()};
-  test::ChaveTeste& chave = servicos.chave;
-  std::unique_ptr<DeploySettingsScope> settings;
   QStringList log;
-  QStringList iniciados;  // "program in folder"
-  int execucoes = 0;      // how many more times the monitor is seen running
+  QStringList iniciados;                  // programs started, in order
+  int falhasAoIniciar = 0;                // started programs that end at once, the first ones
+  bool monitorTermina = true;             // whether the old monitor's process ends
+  std::map<QString, QString> versoes;     // what each file prints for --version
 
   void SetUp() override {
-    settings = std::make_unique<DeploySettingsScope>(servicos.Confianca());
-    dir.write("NorvikMonitor", "build antigo");
+    dir.write(NomeLocal(kArquivoMonitor), kAntigo);
+    versoes[dir.file(NomeLocal(kArquivoMonitor))] = "1.0.43";
+    versoes[dir.file(NomeLocal(kArquivoNovoMonitor))] = "1.0.44";
   }
-  void TearDown() override { settings.reset(); }
+
+  // The release of kNovo, signed, and the monitor's download of it beside
+  // the program: the build and its manifest, as the monitor leaves them.
+  void Baixado(const QString& versao = "1.0.44", bool outraChave = false) {
+    servicos.Publicar(versao, {{"NorvikMonitor.exe", kNovo}}, PlataformaAtual(), outraChave);
+    dir.write(NomeLocal(kArquivoNovoMonitor), kNovo);
+    dir.write(kManifestoNovoMonitor, dir.read("release/r/manifesto.json"));
+    dir.write(kManifestoNovoMonitor + ".sig", dir.read("release/r/manifesto.json.sig"));
+  }
 
   TAmbienteLauncher Ambiente() {
     TAmbienteLauncher a;
     a.PastaApp = dir.path();
-    a.ChavePublica = chave.Publica();
+    a.ChavePublica = servicos.ChavePublica();
     a.Log = [this](const QString& t) { log << t; };
-    a.EmExecucao = [this](const QString& programa) {
-      EXPECT_EQ(programa, dir.file("NorvikMonitor"));
-      return execucoes-- > 0;
+    a.EsperarFim = [this](qint64 pid, int) {
+      return pid == kPidMonitor ? monitorTermina : falhasAoIniciar-- > 0;
     };
-    a.Iniciar = [this](const QString& programa, const QString& pasta, const QString& params) {
-      iniciados << programa + " in " + pasta + " with '" + params + "'";
-      return true;
+    a.Iniciar = [this](const QString& programa, const QString& pasta,
+                       const QStringList&) -> std::optional<qint64> {
+      EXPECT_EQ(pasta, dir.path());
+      iniciados << QString::fromUtf8(dir.read(QFileInfo(programa).fileName()));
+      return 2222;
     };
-    a.EsperaMaximaMs = 3000;
+    a.VersaoDe = [this](const QString& programa) { return versoes[programa]; };
+    a.PausaMs = 0;
     return a;
   }
-  QString Script() { return ScriptLauncher(servicos.Base()); }
+  QString Script(const QString& versao = "1.0.44") { return ScriptLauncher(kPidMonitor, versao); }
+  // Files of the folder besides the monitor, the certificates and the release.
+  QStringList Deixados() const {
+    QStringList arquivos = QDir(dir.path()).entryList(QDir::Files | QDir::System);
+    arquivos.removeAll(NomeLocal(kArquivoMonitor));
+    return arquivos;
+  }
+  std::string Log() const { return log.join('\n').toStdString(); }
 };
 
 }  // namespace
 
-TEST_F(Launcher, WaitsForTheMonitorThenPutsTheSignedBuildInPlaceAndStartsIt) {
-  const QByteArray build = "build novo";
-  servicos.Publicar("NorvikMonitor.exe", build);
-  execucoes = 2;  // still ending when the launcher looks the first two times
-  EXPECT_TRUE(ExecutarScript(Script(), Ambiente())) << log.join('\n').toStdString();
-  EXPECT_EQ(dir.read("NorvikMonitor"), build);
-  EXPECT_FALSE(QFile::exists(dir.file("NorvikMonitor_update")));
-  EXPECT_EQ(execucoes, -1);
-  // The script's working folder does not exist: the program's own is taken.
-  EXPECT_EQ(iniciados, QStringList{dir.file("NorvikMonitor") + " in " + dir.path() + " with ''"});
+TEST_F(Launcher, PutsTheCheckedBuildInPlaceAndStartsIt) {
+  Baixado();
+  EXPECT_TRUE(ExecutarScript(Script(), Ambiente())) << Log();
+  EXPECT_EQ(dir.read(NomeLocal(kArquivoMonitor)), kNovo);
+  EXPECT_EQ(iniciados, QStringList{QString::fromUtf8(kNovo)});
+  EXPECT_EQ(Deixados(), QStringList{}) << Log();
 }
 
-TEST_F(Launcher, ABuildThatIsNotWholeAndSignedRunsNothing) {
-  const QByteArray build = QByteArray(5000, 'b');
+TEST_F(Launcher, RefusesWhatTheManifestDoesNotVouchForAndRunsTheOldBuild) {
   struct Case {
     const char* name;
-    std::function<void()> publicar;
+    std::function<void()> preparar;
+    const char* erro;
   } cases[] = {
-      {"unsigned", [&] { servicos.servico->SetFile("NorvikMonitor.exe", build.toStdString()); }},
-      {"tampered",
-       [&] { servicos.PublicarAssinado("NorvikMonitor.exe", build + "x", chave.Assinar(build)); }},
-      {"truncated",
+      {"signed by another key", [&] { Baixado("1.0.44", true); }, "Assinatura inválida"},
+      {"an older release than the installed one",
        [&] {
-         servicos.Publicar("NorvikMonitor.exe", build);
-         servicos.servico->SetFile("NorvikMonitor.exe", build.toStdString(),
-                                   sim::UpdateService::FileReply::Truncated);
-       }},
+         Baixado();
+         versoes[dir.file(NomeLocal(kArquivoMonitor))] = "1.0.45";
+       },
+       "não é mais novo que o instalado"},
+      {"a version other than announced", [&] { Baixado("1.0.42"); }, "não a versão anunciada"},
+      {"changed after the monitor checked it",
+       [&] {
+         Baixado();
+         dir.write(NomeLocal(kArquivoNovoMonitor), kNovo.chopped(1) + "!");
+       },
+       "não confere com o SHA-256"},
+      {"a build saying it is another version",
+       [&] {
+         Baixado();
+         versoes[dir.file(NomeLocal(kArquivoNovoMonitor))] = "1.0.43";
+       },
+       "diz ser a versão '1.0.43'"},
+      {"a link in place of the new build",
+       [&] {
+         Baixado();
+         dir.write("fora", kNovo);
+         QFile::remove(dir.file(NomeLocal(kArquivoNovoMonitor)));
+         QFile::link(dir.file("fora"), dir.file(NomeLocal(kArquivoNovoMonitor)));
+       },
+       "não é um arquivo comum"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    servicos.NovoServico();
-    c.publicar();
     log.clear();
+    iniciados.clear();
+    versoes[dir.file(NomeLocal(kArquivoMonitor))] = "1.0.43";
+    QFile::remove(dir.file("fora"));
+    c.preparar();
     EXPECT_FALSE(ExecutarScript(Script(), Ambiente()));
-    EXPECT_EQ(dir.read("NorvikMonitor"), "build antigo");
-    EXPECT_TRUE(iniciados.isEmpty());
-    EXPECT_TRUE(log.last().startsWith("Erro: ")) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.join('\n').contains(c.erro)) << Log();
+    EXPECT_EQ(dir.read(NomeLocal(kArquivoMonitor)), kAntigo);
+    EXPECT_EQ(iniciados, QStringList{QString::fromUtf8(kAntigo)});
+    QStringList deixados = Deixados();
+    deixados.removeAll("fora");
+    EXPECT_EQ(deixados, QStringList{}) << Log();
   }
+}
+
+TEST_F(Launcher, ANewBuildThatDoesNotStayUpGivesWayToTheOldOne) {
+  Baixado();
+  TAmbienteLauncher ambiente = Ambiente();
+  falhasAoIniciar = ambiente.Tentativas;  // the new build ends at each of its starts
+  EXPECT_FALSE(ExecutarScript(Script(), ambiente));
+  EXPECT_EQ(dir.read(NomeLocal(kArquivoMonitor)), kAntigo);
+  QStringList esperados(ambiente.Tentativas, QString::fromUtf8(kNovo));
+  esperados << QString::fromUtf8(kAntigo);
+  EXPECT_EQ(iniciados, esperados) << Log();
+  EXPECT_EQ(Deixados(), QStringList{}) << Log();
 }
 
 TEST_F(Launcher, AMonitorThatDoesNotEndIsNotReplaced) {
-  const QByteArray build = "build novo";
-  servicos.Publicar("NorvikMonitor.exe", build);
-  execucoes = 1000;
-  TAmbienteLauncher ambiente = Ambiente();
-  ambiente.EsperaMaximaMs = 300;
-  EXPECT_FALSE(ExecutarScript(Script(), ambiente));
-  EXPECT_EQ(dir.read("NorvikMonitor"), "build antigo");
+  Baixado();
+  monitorTermina = false;
+  EXPECT_FALSE(ExecutarScript(Script(), Ambiente()));
+  EXPECT_EQ(dir.read(NomeLocal(kArquivoMonitor)), kAntigo);
   EXPECT_TRUE(iniciados.isEmpty());
 }
 
-TEST_F(Launcher, AScriptThatIsNotACommandListDoesNothing) {
-  for (const char* script : {"", "{'command':'wait'}", "[{'command':'format'}]", "nada"}) {
-    SCOPED_TRACE(script);
+// A script it cannot read, or that names anything outside the program
+// folder, installs nothing; the installed monitor is run.
+TEST_F(Launcher, AScriptItCannotTrustInstallsNothing) {
+  Baixado();
+  QString fora = Script();
+  fora.replace("$APP_PATH/NorvikMonitor_update.exe", "/tmp/NorvikMonitor_update.exe");
+  QString acima = Script();
+  acima.replace("$APP_PATH/NorvikMonitor_update.json", "$APP_PATH/../NorvikMonitor_update.json");
+  QString outroDestino = Script();
+  outroDestino.replace("\"destiny\":\"$APP_PATH/NorvikMonitor.exe\"",
+                       "\"destiny\":\"$APP_PATH/NorvikLauncher.exe\"");
+  QString aspasSimples = Script();
+  aspasSimples.replace('"', '\'');
+  QString outroPrograma = Script();
+  outroPrograma.replace("\"command\":\"runfile\",\"source\":\"$APP_PATH/NorvikMonitor.exe\"",
+                        "\"command\":\"runfile\",\"source\":\"$APP_PATH/NorvikMonitor_update.exe\"");
+  for (const QString& script : {QString(), QString("nada"), aspasSimples, fora, acima, outroDestino,
+                                outroPrograma,
+                                QString("[{\"command\":\"format\"}]")}) {
+    SCOPED_TRACE(script.toStdString());
+    iniciados.clear();
+    log.clear();
     EXPECT_FALSE(ExecutarScript(script, Ambiente()));
-    EXPECT_EQ(dir.read("NorvikMonitor"), "build antigo");
+    EXPECT_TRUE(log.join('\n').contains("Script inválido")) << Log();
+    EXPECT_EQ(dir.read(NomeLocal(kArquivoMonitor)), kAntigo);
+    EXPECT_EQ(dir.read(NomeLocal(kArquivoNovoMonitor)), kNovo);
+    EXPECT_EQ(iniciados, QStringList{QString::fromUtf8(kAntigo)});
   }
-  EXPECT_TRUE(iniciados.isEmpty());
 }

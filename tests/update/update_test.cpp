@@ -1,13 +1,17 @@
 // The update check against the simulator's version service and download
-// host over HTTPS: comparing versions, reading the service's replies,
-// downloading signed builds, and the hand-over to the launcher.
+// host over HTTPS: comparing versions, reading the service's replies, the
+// signed manifest, downloads with their bounds, and the hand-over to the
+// launcher of a build checked beside the program.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <atomic>
+#include <thread>
 
 #include "common/error.h"
+#include "common/json_path.h"
 #include "config/deploy_settings.h"
 #include "config/zpx_connection.h"
 #include "locator_service.h"
@@ -16,6 +20,7 @@
 #include "update/assinatura.h"
 #include "update/atualizacao.h"
 #include "update/download.h"
+#include "update/manifesto.h"
 #include "update/script_launcher.h"
 #include "update/versao.h"
 
@@ -23,38 +28,26 @@ using namespace norvik;
 
 namespace {
 
-// The script of a hand-over with download base B, as the launcher receives it.
-QString ScriptEsperado(const QString& base) {
-  return "[{'command':'download','url':'" + base +
-         "/atualizacoes/NorvikMonitor.exe','path':'$APP_PATH/NorvikMonitor_update.exe'},"
-         "{'command':'closeapp','source':'NorvikMonitor.exe','retry':1,'interval':1000},"
-         "{'command':'wait','time':1000},"
-         "{'command':'delete','source':'$APP_PATH/NorvikMonitor.exe'},"
-         "{'command':'move','source':'$APP_PATH/NorvikMonitor_update.exe','destiny':'$APP_PATH/"
-         "NorvikMonitor.exe'},"
-         "{'command':'wait','internaval':500},"
-         "{'command':'runfile','source':'$APP_PATH/NorvikMonitor.exe','directory':'$APP_PATH/"
-         "NorvikMonitor','show':0,'params':''}]";
-}
+const QByteArray kMonitor = QByteArray(3000, 'm') + "fim";
+const QByteArray kLauncher = QByteArray(2000, 'l') + "fim";
 
 class Atualizacao : public ::testing::Test {
  protected:
   test::TempAppDir dir;
   test::AtualizacoesSimuladas servicos{dir.path()};
-  test::ChaveTeste& chave = servicos.chave;
   std::unique_ptr<sim::Simulator>& sim = servicos.sim;
   std::unique_ptr<DeploySettingsScope> settings;
+  QByteArray chave;
   TZPXConnection zpx;
   QStringList log;
-  QStringList downloads;              // "url -> destino"
   QStringList entregues;              // scripts handed to the launcher
   QString versaoLauncher = "1.0.40";  // what the launcher beside the monitor says it is
+  QString versaoBuild = "1.0.44";     // what the downloaded monitor build says it is
+  std::atomic<bool> parar{false};
 
   void SetUp() override {
-    const QByteArray base = Base().toUtf8();
-    settings = std::make_unique<DeploySettingsScope>(
-        "[ATUALIZACAO]\nURL_VERSAO=" + base + "\nURL_DOWNLOAD=" + base +
-        "/\nCHAVE_PUBLICA=" + chave.Publica().toBase64() + "\n" + servicos.Confianca());
+    settings = std::make_unique<DeploySettingsScope>(servicos.Configuracao());
+    chave = servicos.ChavePublica();
   }
   void TearDown() override { settings.reset(); }
 
@@ -66,10 +59,13 @@ class Atualizacao : public ::testing::Test {
     a.Zpx = &zpx;
     a.PastaApp = dir.path();
     a.VersaoMonitor = versaoMonitor;
+    a.PidMonitor = 4321;
+    a.Chave = chave;
+    a.Limites.TempoMaximoMs = 20000;
+    a.Parar = [this] { return parar.load(); };
     a.Log = [this](const QString& t) { log << t; };
-    a.VersaoArquivo = [this](const QString&) { return versaoLauncher; };
-    a.Download = [this](const QString& url, const QString& destino) {
-      downloads << url + " -> " + destino;
+    a.VersaoArquivo = [this](const QString& arquivo) {
+      return arquivo == dir.file(NomeLocal(kArquivoNovoMonitor)) ? versaoBuild : versaoLauncher;
     };
     a.IniciarLauncher = [this](const QString& launcher, const QString& script) {
       EXPECT_EQ(launcher, dir.file(NomeLocal(kArquivoLauncher)));
@@ -77,6 +73,13 @@ class Atualizacao : public ::testing::Test {
       return true;
     };
     return a;
+  }
+  // What the check left beside the program besides the monitor and launcher.
+  QStringList Deixados() const {
+    QStringList arquivos = QDir(dir.path()).entryList(QDir::Files | QDir::System);
+    arquivos.removeAll("NorvikMonitor.ini");
+    arquivos.removeAll(NomeLocal(kArquivoLauncher));
+    return arquivos;
   }
 };
 
@@ -120,11 +123,16 @@ TEST(CompareVersion, RefusesPartsAbove99AndPartsThatAreNotNumbers) {
   }
 }
 
-TEST(ScriptLauncher, IsTheSevenCommandsWithoutBlanksOrDoubleQuotes) {
-  const QString script = ScriptLauncher("https://downloads.exemplo.com.br");
-  EXPECT_EQ(script, ScriptEsperado("https://downloads.exemplo.com.br"));
-  EXPECT_FALSE(script.contains('"'));
-  EXPECT_FALSE(script.contains(' '));
+TEST(ScriptLauncher, IsJsonNamingTheMonitorsProcessAndTheAnnouncedVersion) {
+  const ordered_json script = ParseJson(ScriptLauncher(4321, "1.0.44"));
+  ASSERT_TRUE(script.is_array());
+  ASSERT_EQ(script.size(), 3u);
+  EXPECT_EQ(JsonStr(script[0], "command"), "closeapp");
+  EXPECT_EQ(JsonInt(script[0], "pid"), 4321);
+  EXPECT_EQ(JsonStr(script[1], "command"), "install");
+  EXPECT_EQ(JsonStr(script[1], "version"), "1.0.44");
+  EXPECT_EQ(JsonStr(script[1], "source"), "$APP_PATH/NorvikMonitor_update.exe");
+  EXPECT_EQ(JsonStr(script[2], "command"), "runfile");
 }
 
 // The maker's version service: only a quoted version is a version; anything
@@ -176,8 +184,15 @@ TEST_F(Atualizacao, ALocalErpServerGivesTheVersionsAndTheDownloadBase) {
   const std::string caminho = "/services/rest/TAccessMethods/version/";
   locator->SetText(caminho + "norviklauncher", R"({"success":false})");
   locator->SetText(caminho + "NorvikMonitor", R"({"success":true,"version":"1.0.44"})");
-  EXPECT_TRUE(VerificarAtualizacao(Ambiente("1.0.43")));
-  EXPECT_EQ(entregues, QStringList{ScriptEsperado(QString::fromStdString(local.BaseUrl()))});
+  try {
+    VerificarAtualizacao(Ambiente("1.0.43"));
+    ADD_FAILURE() << "handed over";
+  } catch (const Erro& e) {
+    EXPECT_TRUE(e.message().contains(QString::fromStdString(local.BaseUrl()) +
+                                     "/atualizacoes/manifesto.json"))
+        << e.message().toStdString();
+  }
+  EXPECT_TRUE(entregues.isEmpty());
   EXPECT_TRUE(sim->Requests().empty());
 
   locator->SetText(caminho + "NorvikMonitor", R"({"success":true,"version":"<html>"})");
@@ -193,30 +208,150 @@ TEST_F(Atualizacao, WithoutAVersionServiceThereIsNoUpdate) {
   EXPECT_TRUE(sim->Requests().empty());
 }
 
-TEST_F(Atualizacao, ANewerMonitorIsHandedToTheLauncherWithTheScript) {
+// The new build is downloaded beside the program and checked against the
+// release's manifest before the launcher gets it.
+TEST_F(Atualizacao, ANewerMonitorIsDownloadedAndCheckedBeforeItIsHandedOver) {
   struct Case {
     const char* servico;
     bool entrega;
   } cases[] = {{"1.0.44", true}, {"1.0.43", false}, {"1.0.42", false}, {"1.0.0", false}};
+  // The launcher the build is handed to, installed beside the monitor.
+  dir.write(NomeLocal(kArquivoLauncher), kLauncher);
   Servico().SetVersion("norviklauncher", "1.0.0");
+  servicos.Publicar("1.0.44", {{"NorvikMonitor.exe", kMonitor}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.servico);
     entregues.clear();
     Servico().SetVersion("NorvikMonitor", c.servico);
     EXPECT_EQ(VerificarAtualizacao(Ambiente("1.0.43")), c.entrega);
-    EXPECT_EQ(entregues, c.entrega ? QStringList{ScriptEsperado(Base())} : QStringList{});
+    EXPECT_EQ(entregues, c.entrega ? QStringList{ScriptLauncher(4321, "1.0.44")} : QStringList{});
   }
-  EXPECT_TRUE(downloads.isEmpty());
-  // The service answering "1.0.0" means unknown, whatever the local version.
-  Servico().SetVersion("NorvikMonitor", "1.0.0");
-  EXPECT_FALSE(VerificarAtualizacao(Ambiente("0.0.1")));
+  EXPECT_EQ(dir.read(NomeLocal(kArquivoNovoMonitor)), kMonitor);
+  EXPECT_TRUE(QFileInfo(dir.file(NomeLocal(kArquivoNovoMonitor))).isExecutable());
+  // The launcher checks the build again against the manifest kept beside it.
+  EXPECT_EQ(dir.read(kManifestoNovoMonitor), dir.read("release/r/manifesto.json"));
+  EXPECT_EQ(dir.read(kManifestoNovoMonitor + ".sig"), dir.read("release/r/manifesto.json.sig"));
+
+  // A link in the launcher's place is not run: nothing is handed over, nothing is left.
+  const QString launcher = dir.file(NomeLocal(kArquivoLauncher));
+  dir.write("alvo", kLauncher);
+  ASSERT_TRUE(QFile::remove(launcher) && QFile::link(dir.file("alvo"), launcher));
+  entregues.clear();
+  Servico().SetVersion("NorvikMonitor", "1.0.44");
+  try {
+    VerificarAtualizacao(Ambiente("1.0.43"));
+    ADD_FAILURE() << "handed over";
+  } catch (const Erro& e) {
+    EXPECT_TRUE(e.message().contains("não é um arquivo comum")) << e.message().toStdString();
+  }
+  EXPECT_TRUE(entregues.isEmpty());
+  EXPECT_EQ(Deixados(), QStringList{"alvo"});
 }
 
-TEST_F(Atualizacao, AServiceVersionAbove99IsAnErrorOfTheCheck) {
+// Whatever the manifest does not vouch for, whatever the host does to the
+// transfer, nothing is handed over and nothing is left beside the program.
+TEST_F(Atualizacao, WhatTheSignedManifestDoesNotVouchForIsNeverHandedOver) {
+  using R = test::AtualizacoesSimuladas::Reply;
+  auto& host = *servicos.host;
+  struct Case {
+    const char* name;
+    std::function<void()> publicar;
+    const char* erro;
+  } cases[] = {
+      {"signed by another key",
+       [&] { servicos.Publicar("1.0.44", {{"NorvikMonitor.exe", kMonitor}}, PlataformaAtual(), true); },
+       "Assinatura inválida do manifesto"},
+      {"a signed file of another name",
+       [&] {
+         servicos.Publicar("1.0.44", {{"NorvikLauncher.exe", kLauncher}});
+         host.SetFile("NorvikMonitor.exe", kLauncher.toStdString());
+       },
+       "O manifesto não traz NorvikMonitor.exe"},
+      {"another platform",
+       [&] { servicos.Publicar("1.0.44", {{"NorvikMonitor.exe", kMonitor}}, "plan9-mips"); },
+       "O manifesto não traz NorvikMonitor.exe"},
+      {"an older release",
+       [&] { servicos.Publicar("1.0.40", {{"NorvikMonitor.exe", kMonitor}}); },
+       "não a versão anunciada 1.0.44"},
+      {"tampered",
+       [&] {
+         servicos.Publicar("1.0.44", {{"NorvikMonitor.exe", kMonitor}});
+         host.SetFile("NorvikMonitor.exe", (kMonitor.chopped(1) + "!").toStdString());
+       },
+       "não confere com o SHA-256"},
+      {"truncated",
+       [&] {
+         servicos.Publicar("1.0.44", {{"NorvikMonitor.exe", kMonitor}});
+         host.SetFile("NorvikMonitor.exe", kMonitor.toStdString(), R::Truncated);
+       },
+       "Falha ao baixar"},
+      {"endless",
+       [&] {
+         servicos.Publicar("1.0.44", {{"NorvikMonitor.exe", kMonitor}});
+         host.SetFile("NorvikMonitor.exe", "", R::Endless);
+       },
+       "maior que os 3003 bytes do manifesto"},
+      {"missing",
+       [&] {
+         servicos.Publicar("1.0.44", {{"NorvikMonitor.exe", kMonitor}});
+         host.Remove("NorvikMonitor.exe");
+       },
+       "HTTP 404"},
+      {"the running build served back as newer",
+       [&] {
+         servicos.Publicar("1.0.44", {{"NorvikMonitor.exe", kMonitor}});
+         versaoBuild = "1.0.43";
+       },
+       "diz ser a versão '1.0.43', não 1.0.44"},
+  };
   Servico().SetVersion("norviklauncher", "1.0.0");
-  Servico().SetVersion("NorvikMonitor", "1.0.100");
-  EXPECT_THROW(VerificarAtualizacao(Ambiente("1.0.43")), Erro);
-  EXPECT_TRUE(entregues.isEmpty());
+  Servico().SetVersion("NorvikMonitor", "1.0.44");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    versaoBuild = "1.0.44";
+    c.publicar();
+    try {
+      VerificarAtualizacao(Ambiente("1.0.43"));
+      ADD_FAILURE() << "handed over";
+    } catch (const Erro& e) {
+      EXPECT_TRUE(e.message().contains(c.erro)) << e.message().toStdString();
+    }
+    EXPECT_TRUE(entregues.isEmpty());
+    EXPECT_EQ(Deixados(), QStringList{});
+  }
+}
+
+TEST_F(Atualizacao, ASlowHostIsAbandonedAtItsTimeLimitAndAStopEndsItAtOnce) {
+  servicos.Publicar("1.0.44", {{"NorvikMonitor.exe", kMonitor}});
+  servicos.host->SetFile("NorvikMonitor.exe", kMonitor.toStdString(),
+                         test::AtualizacoesSimuladas::Reply::Trickle);
+  const auto manifesto = LerManifesto(dir.read("release/r/manifesto.json"),
+                                      dir.read("release/r/manifesto.json.sig"), chave);
+  const TArquivoManifesto esperado = ArquivoAceito(manifesto, kArquivoMonitor, "1.0.44", "1.0.43");
+  const QString url = Base() + "/atualizacoes/NorvikMonitor.exe";
+  TLimitesDownload limites;
+  limites.TempoMaximoMs = 1000;
+  try {
+    BaixarArquivo(url, dir.file("alvo"), esperado, limites, [] { return false; });
+    ADD_FAILURE() << "downloaded";
+  } catch (const Erro& e) {
+    EXPECT_TRUE(e.message().contains("timed out")) << e.message().toStdString();
+  }
+  limites.TempoMaximoMs = 600000;
+  std::thread pedido([&] {
+    // Once the host has the second request, the program asks to stop.
+    while (servicos.host->Requests().size() < 2)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    parar = true;
+  });
+  try {
+    BaixarArquivo(url, dir.file("alvo"), esperado, limites, [&] { return parar.load(); });
+    ADD_FAILURE() << "downloaded";
+  } catch (const Erro& e) {
+    EXPECT_TRUE(e.message().contains("interrompido")) << e.message().toStdString();
+  }
+  pedido.join();
+  EXPECT_EQ(Deixados(), QStringList{});
 }
 
 TEST_F(Atualizacao, TheLauncherIsDownloadedWhenMissingOrOlder) {
@@ -231,99 +366,47 @@ TEST_F(Atualizacao, TheLauncherIsDownloadedWhenMissingOrOlder) {
       {"no version", true, "", true},
   };
   Servico().SetVersion("norviklauncher", "1.0.41");
+  servicos.Publicar("1.0.41", {{"NorvikLauncher.exe", kLauncher}});
   const QString launcher = dir.file(NomeLocal(kArquivoLauncher));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    downloads.clear();
     QFile::remove(launcher);
     if (c.existe) dir.write(NomeLocal(kArquivoLauncher), "antigo");
     versaoLauncher = c.versaoLocal;
     EXPECT_FALSE(VerificarAtualizacao(Ambiente()));
-    EXPECT_EQ(downloads,
-              c.baixa ? QStringList{Base() + "/atualizacoes/NorvikLauncher.exe -> " + launcher}
-                      : QStringList{});
+    EXPECT_EQ(dir.read(NomeLocal(kArquivoLauncher)), c.baixa ? kLauncher : "antigo");
   }
+  EXPECT_TRUE(QFileInfo(launcher).isExecutable());
 }
 
-TEST_F(Atualizacao, ASignedDownloadIsPutInPlace) {
-  const QByteArray build = "#!/bin/sh\necho nova\n";
-  servicos.Publicar("NorvikLauncher.exe", build);
-  dir.write("NorvikLauncher", "antigo");
-  std::vector<qint64> progresso;
-  BaixarAssinado(Base() + "/atualizacoes/NorvikLauncher.exe", dir.file("NorvikLauncher"),
-                 chave.Publica(),
-                 [&](qint64 recebidos, qint64) { progresso.push_back(recebidos); });
-  EXPECT_EQ(dir.read("NorvikLauncher"), build);
-  EXPECT_TRUE(QFileInfo(dir.file("NorvikLauncher")).isExecutable());
-  ASSERT_FALSE(progresso.empty());
-  EXPECT_EQ(progresso.back(), build.size());
-}
-
-// Nothing but a whole, signed file reaches the target: the old one stays,
-// and no partial file is left beside it.
-TEST_F(Atualizacao, AnUnsignedTruncatedOrTamperedDownloadInstallsNothing) {
-  const QByteArray build = QByteArray(4096, 'x') + "fim";
-  struct Case {
-    const char* name;
-    std::function<void()> publicar;
-    const char* erro;
-  } cases[] = {
-      {"unsigned", [&] { Servico().SetFile("b.exe", build.toStdString()); }, "HTTP 404"},
-      {"tampered", [&] { servicos.PublicarAssinado("b.exe", build + "!", chave.Assinar(build)); },
-       "Assinatura inválida"},
-      {"signed by another key",
-       [&] { servicos.PublicarAssinado("b.exe", build, test::ChaveTeste().Assinar(build)); },
-       "Assinatura inválida"},
-      {"truncated",
-       [&] {
-         servicos.Publicar("b.exe", build);
-         Servico().SetFile("b.exe", build.toStdString(), sim::UpdateService::FileReply::Truncated);
-       },
-       ""},
-      {"missing", [] {}, "HTTP 404"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    servicos.NovoServico();
-    c.publicar();
-    dir.write("alvo", "antigo");
-    try {
-      BaixarAssinado(Base() + "/atualizacoes/b.exe", dir.file("alvo"), chave.Publica());
-      ADD_FAILURE() << "installed";
-    } catch (const Erro& e) {
-      EXPECT_TRUE(e.message().contains(c.erro)) << e.message().toStdString();
-    }
-    EXPECT_EQ(dir.read("alvo"), "antigo");
-    EXPECT_EQ(QDir(dir.path()).entryList({"alvo*"}, QDir::Files), QStringList{"alvo"});
-  }
+// The launcher's place holds a link: the new launcher takes the place of the
+// link; the file it pointed to is not written.
+TEST_F(Atualizacao, ALinkInPlaceOfTheLauncherIsReplacedNotWrittenThrough) {
+  Servico().SetVersion("norviklauncher", "1.0.41");
+  servicos.Publicar("1.0.41", {{"NorvikLauncher.exe", kLauncher}});
+  dir.write("alvo", "não é o launcher");
+  const QString launcher = dir.file(NomeLocal(kArquivoLauncher));
+  ASSERT_TRUE(QFile::link(dir.file("alvo"), launcher));
+  EXPECT_FALSE(VerificarAtualizacao(Ambiente()));
+  EXPECT_EQ(dir.read("alvo"), "não é o launcher");
+  EXPECT_FALSE(QFileInfo(launcher).isSymLink());
+  EXPECT_EQ(dir.read(NomeLocal(kArquivoLauncher)), kLauncher);
 }
 
 TEST_F(Atualizacao, TheReleaseKeyIsTheCarriedOneUnlessTheSettingsNameAnother) {
   {
     DeploySettingsScope semChave("[ATUALIZACAO]\n");
     EXPECT_EQ(ChavePublicaRelease().size(), 32);
-    EXPECT_NE(ChavePublicaRelease(), chave.Publica());
+    EXPECT_NE(ChavePublicaRelease(), chave);
+    EXPECT_TRUE(DescricaoChaveRelease().endsWith("(embutida)"));
   }
-  EXPECT_EQ(ChavePublicaRelease(), chave.Publica());
+  EXPECT_EQ(ChavePublicaRelease(), chave);
+  // The fingerprint logged is the one the signing tool prints for the key.
+  const QString impressao =
+      QString::fromUtf8(test::AssinarRelease({"impressao", servicos.Chave()}).trimmed());
+  EXPECT_EQ(DescricaoChaveRelease(), "Chave de atualização: " + impressao +
+                                         " (CHAVE_PUBLICA de NorvikMonitor.ini no lugar da "
+                                         "chave embutida)");
   DeploySettingsScope invalida("[ATUALIZACAO]\nCHAVE_PUBLICA=nao-e-base64!\n");
   EXPECT_THROW(ChavePublicaRelease(), Erro);
-}
-
-// The release signing tool signs what the monitor verifies.
-TEST_F(Atualizacao, TheSigningToolMakesSignaturesTheMonitorAccepts) {
-  const QString script = QStringLiteral(NORVIK_SOURCE_DIR "/scripts/assinar-release.sh");
-  auto run = [&](const QStringList& args) {
-    QProcess p;
-    p.start("bash", QStringList{script} + args);
-    EXPECT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
-  };
-  run({"nova-chave", dir.file("release.pem")});
-  const QByteArray publica =
-      QByteArray::fromBase64(run({"chave-publica", dir.file("release.pem")}).trimmed());
-  dir.write("build", "conteúdo do build");
-  run({"assinar", dir.file("release.pem"), dir.file("build")});
-  EXPECT_TRUE(AssinaturaValida(dir.read("build"), dir.read("build.sig"), publica));
-  EXPECT_FALSE(AssinaturaValida(dir.read("build") + "x", dir.read("build.sig"), publica));
 }
