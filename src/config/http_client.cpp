@@ -105,6 +105,7 @@ struct Recebimento {
   qint64 recebidos = 0;
   bool excedeu = false;
   bool falhaGravacao = false;
+  bool recusado = false;  // the caller's receiver refused the bytes
 };
 
 size_t Receber(char* data, size_t size, size_t count, void* target) {
@@ -118,7 +119,7 @@ size_t Receber(char* data, size_t size, size_t count, void* target) {
   if (r.request->receive) {
     // The caller takes the bytes itself; a refusal ends the transfer.
     if (!r.request->receive(data, n)) {
-      r.falhaGravacao = true;
+      r.recusado = true;
       return 0;
     }
   } else if (r.destino) {
@@ -266,6 +267,8 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
                             .arg(destino)
                             .arg(limites.bytes)
                             .arg(limites.chaveTamanho));
+    if (recebimento.recusado)
+      throw HttpFailure("Resposta de " + destino + " recusada por quem a recebia.");
     if (recebimento.falhaGravacao)
       throw HttpFailure("Falha ao gravar a resposta de " + destino + ": " +
                         request.destino->errorString());

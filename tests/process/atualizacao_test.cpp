@@ -110,7 +110,7 @@ TEST_F(AtualizacaoProcesso, ATricklingHostIsAbandonedWithinItsLimitAndSigtermEnd
   Configurar("TEMPO_MAXIMO_DOWNLOAD=1\n");
   StartMonitor();
   ASSERT_TRUE(WaitFor([&] { return PedidoLog().contains("Verificar atualização: "); }));
-  EXPECT_TRUE(PedidoLog().contains("NorvikMonitor.exe: Operation timed out"))
+  EXPECT_TRUE(PedidoLog().contains("NorvikMonitor.exe (limite de 1 s): Operation timed out"))
       << PedidoLog().toStdString();
   EXPECT_EQ(monitor.state(), QProcess::Running);
   Terminar();
