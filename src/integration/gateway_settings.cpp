@@ -68,6 +68,7 @@ TLimiteRequisicoes LimiteRequisicoes() {
   limite.EsperaMaximaMs =
       Inteiro("ESPERA_MAXIMA_429", limite.EsperaMaximaMs / 1000, 0, QStringLiteral("segundos")) *
       1000;
+  limite.LimitePerfilMs = LimiteMs("LIMITE_PERFIL", limite.LimitePerfilMs / 1000);
   return limite;
 }
 

@@ -33,9 +33,13 @@ void AplicarLimites(HttpRequest& request);
 // reply's Retry-After, never longer than [HTTP] ESPERA_MAXIMA_429 seconds
 // (default 60). Raises Erro on a value that is not a whole number of seconds
 // (or of repetitions) from 0 to a day.
+//
+// A profile's pass sends requests for at most [HTTP] LIMITE_PERFIL seconds
+// (default 600); the requests left wait for the next pass.
 struct TLimiteRequisicoes {
   int Repeticoes = 3;
   int EsperaMaximaMs = 60 * 1000;
+  int LimitePerfilMs = 600 * 1000;
 };
 TLimiteRequisicoes LimiteRequisicoes();
 

@@ -329,6 +329,18 @@ class TIntegracao {
   TRelogio& Relogio() const { return *FRelogio; }
   void UsarRelogio(TRelogio& relogio) { FRelogio = &relogio; }
 
+  // ---- the time of a profile's pass (limite_requisicoes.cpp)
+  // Starts a profile's pass on the engine's clock. Once [HTTP] LIMITE_PERFIL
+  // has passed, no request of the pass is sent: peers that stall hold a
+  // worker at most that long, plus one request's own limit, per profile.
+  void IniciarPassagem();
+  // Why the pass may send no more requests; empty while it has time (and
+  // when no pass was started: the main window's engine).
+  QString PassagemEsgotada() const;
+  // Raises HttpFailure when the pass's time is over; the first time in a
+  // pass, with an error entry for the request to destino.
+  void VerificarPassagem(const QString& destino);
+
   // Properties that read and write their field directly.
   QSqlDatabase FConnection;  // the owner's ERP connection; not owned
   QString FLogFile;          // the owner's text log file
@@ -395,6 +407,8 @@ class TIntegracao {
   // object that runs it.
   std::map<int, std::unique_ptr<TMarketplace>> FMarketplaces;
   TRelogio* FRelogio = &RelogioPadrao();
+  QDateTime FInicioPassagem;  // invalid: no pass started
+  bool FPassagemAvisada = false;  // the pass's end of time was logged
 };
 
 // "01/01/2000 00:00:00": the expiry a profile change gives every token.

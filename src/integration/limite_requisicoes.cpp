@@ -32,13 +32,40 @@ std::optional<qint64> EsperaPedidaMs(const QByteArray& retryAfter, const QDateTi
 
 }  // namespace
 
+void TIntegracao::IniciarPassagem() {
+  FInicioPassagem = Agora();
+  FPassagemAvisada = false;
+}
+
+QString TIntegracao::PassagemEsgotada() const {
+  if (!FInicioPassagem.isValid()) return {};
+  const int limiteMs = LimiteRequisicoes().LimitePerfilMs;
+  if (FInicioPassagem.msecsTo(Agora()) < limiteMs) return {};
+  return QStringLiteral("Tempo da execução do perfil esgotado ([HTTP] LIMITE_PERFIL = %1 s): "
+                        "o que falta fica para a próxima execução.")
+      .arg(limiteMs / 1000);
+}
+
+void TIntegracao::VerificarPassagem(const QString& destino) {
+  const QString esgotada = PassagemEsgotada();
+  if (esgotada.isEmpty()) return;
+  if (!FPassagemAvisada) {
+    FPassagemAvisada = true;
+    LogErro(TOperacaoLog::HttpRequest, destino, esgotada);
+  }
+  throw HttpFailure(esgotada);
+}
+
 // Sends the request; a 429 is waited out (Retry-After, at most the
 // configured bound) and sent again up to the configured number of times.
 // A 429 that remains comes back like any error status, with an error entry.
+// Past the pass's time nothing is sent: the first refusal of the pass is
+// logged, and every one raises HttpFailure.
 HttpResult EnviarComLimite(TIntegracao& engine, HttpClient* client, const HttpRequest& request) {
   const TLimiteRequisicoes limite = LimiteRequisicoes();
   const QString destino = QUrl(request.url).path();  // the query may carry keys
   for (int repeticao = 0;; ++repeticao) {
+    engine.VerificarPassagem(destino);
     HttpResult result = client ? client->Send(request) : SendOnce(request);
     if (result.status != 429) return result;
     if (repeticao >= limite.Repeticoes) {

@@ -23,6 +23,7 @@ void TThreadAtualizacao::CheckPerfis() {
   for (const TPerfilAtivo& perfil : perfis) {
     AtualizarLog("Perfil: " + QString::number(perfil.Id) + " - " + perfil.Descricao);
     FIntegracao->SetPerfilIntegracao(perfil.Id);
+    FIntegracao->IniciarPassagem();
     FIntegracao->FLogFile = FLogPathFile;
     AtualizarLog("");
     if (!FIntegracao->GetPerfilValido()) continue;

@@ -110,6 +110,11 @@ void TThreadMP::FiltrarPedidos(TPasso pPasso) {
 }
 
 void TThreadMP::ExecutarOperacao(TOperacao operacao) {
+  // Past the profile's pass time the operation waits for the next pass.
+  if (const QString esgotada = FIntegracao->PassagemEsgotada(); !esgotada.isEmpty()) {
+    AtualizarLog(esgotada + " " + NomeOperacao(operacao) + " não executado.");
+    return;
+  }
   FExecutarOperacao(operacao, FQryPedido);
 }
 

@@ -19,6 +19,7 @@ void TThreadPedido::CheckPerfis() {
   for (const TPerfilAtivo& perfil : PerfisAtivos()) {
     AtualizarLog("Perfil: " + QString::number(perfil.Id) + " - " + perfil.Descricao);
     FIntegracao->SetPerfilIntegracao(perfil.Id);
+    FIntegracao->IniciarPassagem();
     FIntegracao->FLogFile = FLogPathFile;
     AtualizarLog("");
     if (!FIntegracao->GetPerfilValido()) continue;

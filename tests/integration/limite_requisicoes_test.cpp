@@ -151,8 +151,38 @@ TEST_F(LimiteRequisicoes, TheGatewayTokenRequestWaitsOutA429) {
                                   "(1 de 1)"});
 }
 
+// A profile's pass sends requests for LIMITE_PERFIL seconds: past it no
+// request leaves (each fails at once, the first with an error entry), so
+// peers that stall can't keep the next profiles waiting. A new pass has its
+// own time.
+TEST_F(LimiteRequisicoes, APassPastItsTimeSendsNothingMore) {
+  Limites("LIMITE_PERFIL=120");
+  SelectProfile(kGateway.perfil, kGateway.integrador);
+  sim->On("POST", kGateway.caminho).Reply(200, "{}");
+  engine->IniciarPassagem();
+  relogio.Hora = relogio.Hora.addSecs(119);
+  EXPECT_EQ(Enviar(kGateway).StatusCode, 200);
+  relogio.Hora = relogio.Hora.addSecs(1);
+  const QString esgotada =
+      "Tempo da execução do perfil esgotado ([HTTP] LIMITE_PERFIL = 120 s): o que falta fica "
+      "para a próxima execução.";
+  for (int vez = 0; vez < 2; ++vez) {
+    try {
+      Enviar(kGateway);
+      ADD_FAILURE() << "sent past the pass's time";
+    } catch (const HttpFailure& e) {
+      EXPECT_EQ(e.message(), esgotada);
+    }
+  }
+  EXPECT_EQ(Count(kGateway.caminho), 1u);
+  EXPECT_EQ(Entries(), QStringList{QString("7|HTTP Request|%1|E|%2").arg(kGateway.caminho, esgotada)});
+  engine->IniciarPassagem();
+  EXPECT_EQ(Enviar(kGateway).StatusCode, 200);
+}
+
 TEST_F(LimiteRequisicoes, AnInvalidSettingFailsTheRequestWithItsName) {
-  for (const char* valor : {"REPETICOES_429=-1", "REPETICOES_429=três", "ESPERA_MAXIMA_429=1.5"}) {
+  for (const char* valor : {"REPETICOES_429=-1", "REPETICOES_429=três", "ESPERA_MAXIMA_429=1.5",
+                            "LIMITE_PERFIL=0"}) {
     SCOPED_TRACE(valor);
     Limites(valor);
     sim->Reset();

@@ -342,6 +342,30 @@ TEST_F(Workers, TheReturnsStepRunsAgainOnlyAfterAnHour) {
   EXPECT_EQ(relogio.Esperas, (std::vector<qint64>(4, 30 * 60 * 1000)));
 }
 
+// A profile's pass that used up its time (a peer that stalled) leaves the
+// operations still to run for the next pass, and says so in its log.
+TEST_F(Workers, APassPastItsTimeLeavesTheRestForTheNextPass) {
+  InsertPedido(1, 7, itShopee);  // staged, not converted: the conversion would run
+  const QString log = dir.file("MonitorLog/pedido.log");
+  test::RelogioManual relogio;
+  TThreadPedido worker(log);
+  worker.UsarRelogio(relogio);
+  relogio.PararAposEsperas = 0;  // one pass
+  Record(worker, {}, [&](TThreadMP&, const QString& op) {
+    if (op == "ImportarPedidosECommerce") relogio.Hora = relogio.Hora.addSecs(600);
+  });
+  worker.start();
+  QElapsedTimer t;
+  t.start();
+  while (!worker.wait(10) && t.elapsed() < 60000) QCoreApplication::processEvents();
+  ASSERT_TRUE(worker.isFinished());
+  EXPECT_EQ(Calls(), (QStringList{"ImportarPedidosECommerce 7 1"}));
+  EXPECT_TRUE(Lines(log).contains(
+      "Tempo da execução do perfil esgotado ([HTTP] LIMITE_PERFIL = 600 s): o que falta fica para "
+      "a próxima execução. GravarPedidosECommerce não executado."))
+      << Lines(log).join('\n').toStdString();
+}
+
 // A stop request ends the pause at once and the worker ends.
 TEST_F(Workers, AStopRequestEndsThePause) {
   SetParametroMP("THREAD_INTERVALO", "600");
