@@ -26,27 +26,11 @@ INI
 # The simulator with its built-in orders of the five marketplaces and the demo
 # profiles' accounts, over HTTPS with a certificate authority of its own that
 # the monitor is told to trust.
-SIM_OUT="$DEMO/simulador.out"
-build/norvik-sim --tls-dir "$DEMO/certs" --demo >"$SIM_OUT" 2>&1 &
-SIM_PID=$!
+source scripts/simulador_demo.sh
+IniciarSimuladorDemo "$DEMO"
 trap 'kill $SIM_PID 2>/dev/null || true' EXIT
-for _ in $(seq 1 50); do grep -q '^PORT=' "$SIM_OUT" && break; sleep 0.1; done
-PORT=$(sed -n 's/^PORT=//p' "$SIM_OUT")
-CA=$(sed -n 's/^CA=//p' "$SIM_OUT")
-[ -n "$PORT" ] || { cat "$SIM_OUT"; echo "o simulador não iniciou" >&2; exit 1; }
-cat > "$DEMO/NorvikMonitor.ini" <<INI
-[GATEWAY]
-HOST=127.0.0.1:$PORT
-[MERCADOLIVRE]
-URL_API=https://127.0.0.1:$PORT/ml
-[SKYHUB]
-URL_API=https://127.0.0.1:$PORT/skyhub
-EMAIL=demo@exemplo.com.br
-[TLS]
-CA_BUNDLE=$CA
-INI
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=offscreen; fi
-echo "Monitor em $DEMO (Ctrl+C encerra); logs em $DEMO/MonitorLog; simulador na porta $PORT"
+echo "Monitor em $DEMO (Ctrl+C encerra); logs em $DEMO/MonitorLog; simulador na porta $SIM_PORT"
 echo "Os pedidos dos marketplaces são gravados em E_PEDIDOS de $DEMO/erp.fdb a cada passagem."
 "$DEMO/NorvikMonitor"

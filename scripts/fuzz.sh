@@ -6,7 +6,8 @@
 #   bash scripts/fuzz.sh [SECONDS] [HARNESS...]
 #
 # SECONDS per harness (default 60; 0 replays the kept corpus only, the same
-# inputs every time); no HARNESS: all of them, one after the other. New inputs that reach new code go to build-fuzz/corpus/<harness>/;
+# inputs every time); no HARNESS: all of them, one after the other. New inputs
+# that reach new code go to build-fuzz/corpus/<harness>/;
 # an input that crashes is written into fuzz/corpus/<harness>/ as crash-<sha1>,
 # where it stays as a regression case: every later run replays it first.
 # Exits non-zero when a harness found a crash.
@@ -22,7 +23,8 @@ cmake --build "$BUILD" -j "$(nproc)"
 
 HARNESSES=("$@")
 if [ ${#HARNESSES[@]} -eq 0 ]; then
-  HARNESSES=(json_resposta ini arquivo_zip localizador versao nfe_chave pdf2zpl_job pdf2zpl_pdf)
+  HARNESSES=(json_resposta ini arquivo_zip localizador versao nfe_chave pdf2zpl_job pdf2zpl_pdf
+             retry_after launcher_script shopee shein tiktok mercadolivre skyhub)
 fi
 
 # Qt and libcurl keep process-wide state until exit: leaks are checked per
@@ -43,7 +45,11 @@ for h in "${HARNESSES[@]}"; do
   found="$BUILD/corpus/$h"
   mkdir -p "$kept" "$found"
   echo "== fuzz_$h: ${SECONDS_EACH}s"
-  if ! "$BUILD/fuzz_$h" "$found" "$kept" "${LIMIT[@]}" -timeout=20 \
+  extra=()
+  # The engine's harnesses keep process-wide state on purpose (the demo database, the driver's
+  # and the database's caches): libFuzzer's per-input leak check would run each input twice.
+  case "$h" in shopee | shein | tiktok | mercadolivre | skyhub) extra=(-detect_leaks=0) ;; esac
+  if ! "$BUILD/fuzz_$h" "$found" "$kept" "${LIMIT[@]}" "${extra[@]}" -timeout=20 \
       -rss_limit_mb=1024 -max_len=65536 -artifact_prefix="$kept/" -print_final_stats=1 \
       >"$BUILD/fuzz_$h.log" 2>&1; then
     tail -40 "$BUILD/fuzz_$h.log"

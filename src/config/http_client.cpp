@@ -18,6 +18,7 @@
 namespace norvik {
 namespace {
 std::once_flag gGlobalInit;
+Respondedor gRespondedor;  // DefinirRespondedor
 
 // The trusted authorities: the system's plus the configured extra bundle,
 // parsed once and shared by every connection of every thread (the store
@@ -160,6 +161,7 @@ HttpClient::~HttpClient() {
 }
 
 HttpResult HttpClient::Send(const HttpRequest& request) {
+  if (gRespondedor) return gRespondedor(request);
   CURL* curl = impl_->curl;
   if (!curl) throw HttpFailure(QStringLiteral("Falha ao iniciar o cliente HTTP."));
   // Keeps the connections, the name cache and the TLS sessions.
@@ -314,6 +316,10 @@ HttpResult HttpClient::Send(const HttpRequest& request) {
 HttpResult SendOnce(const HttpRequest& request) {
   HttpClient client;
   return client.Send(request);
+}
+
+void DefinirRespondedor(Respondedor respondedor) {
+  gRespondedor = std::move(respondedor);
 }
 
 void SetForm(HttpRequest& request, const QList<QPair<QString, QString>>& fields) {

@@ -93,6 +93,15 @@ class HttpClient {
 // Sends with a client made for this call only.
 HttpResult SendOnce(const HttpRequest& request);
 
+// While set, answers every request of the process in place of the network:
+// the fuzz harnesses feed the engine's own readers their input through it
+// (fuzz/). It gets the request whole and answers it whole (the body in
+// HttpResult::body), or raises HttpFailure as a transport failure would. The
+// program never sets it. Set it before any request and from one thread; an
+// empty function goes back to the network.
+using Respondedor = std::function<HttpResult(const HttpRequest&)>;
+void DefinirRespondedor(Respondedor respondedor);
+
 // Makes the request a form post: the body holds the fields URL-encoded as
 // "name=value" joined with "&", and the content type says so.
 void SetForm(HttpRequest& request, const QList<QPair<QString, QString>>& fields);

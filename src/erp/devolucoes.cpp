@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 
+#include "common/dataset.h"
 #include "common/sql.h"
 #include "erp/transacao.h"
 
@@ -87,6 +88,15 @@ void GravarDevolucao(const QSqlDatabase& db, int pIdDevolucao, const TAtualizaca
   if (dados.Itens && !Resolvida(db, pIdDevolucao))
     SubstituirItens(db, pIdDevolucao, *dados.Itens, pNovoId);
   transacao.Commit();
+}
+
+void AbrirDevolucoesAbertas(TDataSet& pQuery, const QSqlDatabase& db, int pPerfil) {
+  pQuery.Close();
+  pQuery.Open(db,
+              "SELECT * FROM E_DEVOLUCOES E WHERE E.STATUS_DE NOT IN "
+              "('ACCEPTED','CLOSED','CANCELLED','REFUND_PAID') AND (E.RESOLVIDO_DE <> 'S') AND "
+              "E.ID_PERFIL_INTEGRACAO_DE = " +
+                  QString::number(pPerfil));
 }
 
 }  // namespace norvik

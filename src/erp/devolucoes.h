@@ -12,6 +12,8 @@
 
 namespace norvik {
 
+class TDataSet;
+
 // A returned item as the marketplace lists it.
 struct TItemDevolucao {
   QString ItemId;   // ITEM_ID_DI
@@ -38,5 +40,9 @@ struct TAtualizacaoDevolucao {
 // ID_DI.
 void GravarDevolucao(const QSqlDatabase& db, int pIdDevolucao, const TAtualizacaoDevolucao& dados,
                      const std::function<qint64()>& pNovoId);
+
+// Opens pQuery on db with the profile's returns still open: in no final status
+// (accepted, closed, cancelled, refund paid) and not settled in the ERP.
+void AbrirDevolucoesAbertas(TDataSet& pQuery, const QSqlDatabase& db, int pPerfil);
 
 }  // namespace norvik

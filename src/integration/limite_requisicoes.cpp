@@ -1,10 +1,9 @@
 #include "integration/limite_requisicoes.h"
 
-#include <QLocale>
-#include <QTimeZone>
 #include <QUrl>
 #include <algorithm>
 
+#include "integration/espera_retry_after.h"
 #include "integration/gateway_settings.h"
 #include "integration/integracao.h"
 
@@ -12,24 +11,6 @@ namespace norvik {
 namespace {
 // A 429 without a readable Retry-After waits this long (within the bound).
 constexpr qint64 kEsperaSemRetryAfterMs = 5000;
-
-// The wait a Retry-After asks for, in seconds or as an HTTP date (from
-// agora); none when it is absent or unreadable.
-std::optional<qint64> EsperaPedidaMs(const QByteArray& retryAfter, const QDateTime& agora) {
-  if (retryAfter.isEmpty()) return std::nullopt;
-  bool ok = false;
-  const qint64 segundos = retryAfter.toLongLong(&ok);
-  if (ok)
-    return segundos < 0 ? std::nullopt
-                        : std::optional<qint64>(std::min<qint64>(segundos, 24 * 3600) * 1000);
-  // An HTTP date: "Wed, 21 Oct 2015 07:28:00 GMT".
-  QDateTime quando = QLocale::c().toDateTime(QString::fromLatin1(retryAfter).trimmed(),
-                                             QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
-  if (!quando.isValid()) return std::nullopt;
-  quando.setTimeZone(QTimeZone::utc());
-  return std::max<qint64>(0, agora.toUTC().msecsTo(quando));
-}
-
 }  // namespace
 
 void TIntegracao::IniciarPassagem() {

@@ -2,6 +2,7 @@
 
 #include "common/error.h"
 #include "config/erp_parameters.h"
+#include "erp/devolucoes.h"
 #include "log/text_log.h"
 
 namespace norvik {
@@ -74,12 +75,7 @@ void TThreadAtualizacao::PassoFiltrado(const QString& linha, TPasso passo, TOper
 
 void TThreadAtualizacao::AtualizarDevolucoes() {
   AtualizarLog("Atualizando as devoluções");
-  FQryPedido.Close();
-  FQryPedido.Open(FConexao,
-                  "SELECT * FROM E_DEVOLUCOES E WHERE E.STATUS_DE NOT IN "
-                  "('ACCEPTED','CLOSED','CANCELLED','REFUND_PAID') AND (E.RESOLVIDO_DE <> 'S') AND "
-                  "E.ID_PERFIL_INTEGRACAO_DE = " +
-                      QString::number(FIntegracao->PerfilIntegracao()));
+  AbrirDevolucoesAbertas(FQryPedido, FConexao, FIntegracao->PerfilIntegracao());
   ExecutarOperacao(TOperacao::AtualizarDevolucoes);
 }
 
