@@ -35,11 +35,11 @@ std::optional<qint64> EsperaPedidaMs(const QByteArray& retryAfter, const QDateTi
 // Sends the request; a 429 is waited out (Retry-After, at most the
 // configured bound) and sent again up to the configured number of times.
 // A 429 that remains comes back like any error status, with an error entry.
-HttpResult EnviarComLimite(TIntegracao& engine, HttpClient* client, const HttpRequest& request) {
+HttpResult EnviarComLimite(TIntegracao& engine, const HttpRequest& request) {
   const TLimiteRequisicoes limite = LimiteRequisicoes();
   const QString destino = QUrl(request.url).path();  // the query may carry keys
   for (int repeticao = 0;; ++repeticao) {
-    HttpResult result = client ? client->Send(request) : SendOnce(request);
+    HttpResult result = engine.Http().Send(request);
     if (result.status != 429) return result;
     if (repeticao >= limite.Repeticoes) {
       engine.LogErro(TOperacaoLog::HttpRequest, destino,
@@ -61,6 +61,13 @@ HttpResult EnviarComLimite(TIntegracao& engine, HttpClient* client, const HttpRe
     // A stop request ends the wait: the 429 comes back as it is.
     if (!engine.Relogio().Esperar(espera)) return result;
   }
+}
+
+HttpResult EnviarComToken(TIntegracao& engine, const HttpRequest& request) {
+  HttpResult result = EnviarComLimite(engine, request);
+  if (result.status == 401)
+    engine.DescartarTokens("Token recusado (HTTP 401) em " + QUrl(request.url).path());
+  return result;
 }
 
 }  // namespace norvik
