@@ -19,7 +19,10 @@
 #include "banco_demo.h"
 #include "common/sql.h"
 #include "config/deploy_settings.h"
+#include "config/erp_connections.h"
+#include "config/firebird.h"
 #include "demo_marketplaces.h"
+#include "platform/app_dir.h"
 #include "simulator.h"
 #include "support/ini_simulador.h"
 #include "test_certs.h"
@@ -93,12 +96,19 @@ struct Cenario {
   QTemporaryDir dir;
   std::unique_ptr<sim::Simulator> simulador;
   std::unique_ptr<DeploySettingsScope> configuracao;
+  QSqlDatabase db;
   RelogioDePassagens relogio;
   std::unique_ptr<TThreadPedido> worker;
   size_t requisicoesPrimeira = 0, tokensPrimeira = 0;
 
+  // What the engine writes beside the program (the totals' "SQL") goes to
+  // the benchmark's folder.
+  const QString pastaPrograma = AppDir();
+
   Cenario() {
-    QSqlDatabase db = bench::CriarBancoDemo(dir.path(), "bench-ociosa");
+    SetAppDir(dir.path());
+    // The main connection: the engine reads the ERP parameters on it.
+    db = bench::CriarBancoDemo(dir.path(), ErpConnections::kConZPX);
     // Three copies of each demo profile, on the same accounts.
     const QString colunas =
         "ID_INTEGRACAO_PI, DTALTER_PEDVENDA_PI, DATA_ULT_SINC_PRODUTOS_PI, NIVEIS_ENVIO_PROD_PI, "
@@ -115,8 +125,6 @@ struct Cenario {
     ExecSql(db, "UPDATE PARAM SET VALOR_PA = '3' WHERE GRUPO_PA = 'NORVIK_MP' AND "
                 "PARAM_PA = 'THREAD_INTERVALO'");
     const QString caminho = db.databaseName();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase("bench-ociosa");
 
     const auto certs = sim::GenerateTestCertificates(dir.filePath("certs").toStdString());
     simulador = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
@@ -140,6 +148,9 @@ struct Cenario {
     relogio.Encerrar();
     while (!worker->wait(10)) QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    db = QSqlDatabase();
+    CloseConnection(ErpConnections::kConZPX);
+    SetAppDir(pastaPrograma);
   }
 
   // Serves the worker's calls to the main thread until its pause number n.
