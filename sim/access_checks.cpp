@@ -8,7 +8,18 @@ namespace norvik::sim {
 
 AccessCheck MercadoLivreAccess(const TokenService& tokens) {
   return [&tokens](const RecordedRequest& request) -> std::optional<Response> {
-    if (tokens.IsValidMarketplaceToken(request.BearerToken())) return std::nullopt;
+    const std::string token = request.BearerToken();
+    if (tokens.IsValidMarketplaceToken(token)) {
+      // A seller's orders are searched with that seller's own token.
+      if (!request.path.ends_with("/orders/search") ||
+          request.Param("seller") == tokens.SellerId(tokens.AccountOf(token)))
+        return std::nullopt;
+      nlohmann::ordered_json body = {{"message", "caller.id does not match"},
+                                     {"error", "forbidden"},
+                                     {"status", 403},
+                                     {"cause", nlohmann::ordered_json::array()}};
+      return JsonResponse(403, body.dump());
+    }
     nlohmann::ordered_json body = {{"message", "invalid access token"},
                                    {"error", "unauthorized"},
                                    {"status", 401},

@@ -12,7 +12,8 @@ namespace norvik::sim {
 class TokenService;
 
 // "Authorization: Bearer <token>" with a marketplace token the token service issued and that
-// has not expired; anything else gets Mercado Livre's 401. tokens must outlive the check.
+// has not expired; anything else gets Mercado Livre's 401. An order search names the seller
+// the token belongs to, or gets a 403. tokens must outlive the check.
 AccessCheck MercadoLivreAccess(const TokenService& tokens);
 
 // The account's three SkyHub headers; the keys default to the ones the monitor is delivered with.

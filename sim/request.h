@@ -18,6 +18,7 @@ struct RecordedRequest {
   Fields params;      // decoded query parameters
   Fields headers;     // names lower-cased, values as sent
   std::string body;   // raw bytes
+  int remote_port = 0;  // the client's port: which connection the request came on
 
   // First value of a header (name in any case); empty when absent.
   std::string Header(std::string_view name) const;

@@ -113,7 +113,7 @@ void Simulator::Start(int port) {
   server->Put(".*", handler).Put(".*", reading_handler);
   server->Patch(".*", handler).Patch(".*", reading_handler);
   server->Delete(".*", handler).Delete(".*", reading_handler);
-  server->set_keep_alive_timeout(1);
+  server->set_keep_alive_timeout(keep_alive_seconds_);
   // Replies go out at once instead of waiting for the client's acknowledgement.
   server->set_tcp_nodelay(true);
 
@@ -144,6 +144,10 @@ void Simulator::Stop() {
   server_->stop();
   if (thread_.joinable()) thread_.join();
   server_.reset();
+}
+
+bool Simulator::CloseConnection(int remote_port) {
+  return ShutDownConnection(port_, remote_port);
 }
 
 bool Simulator::IsRunning() const {
@@ -250,6 +254,7 @@ RecordedRequest Simulator::Record(const httplib::Request& in, const std::string&
     request.headers.emplace(ToLower(name), value);
   }
   request.body = body;
+  request.remote_port = in.remote_port;
   {
     std::lock_guard guard(records_lock_);
     records_.push_back(request);

@@ -38,12 +38,18 @@ class Simulator {
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
+  // How long a kept connection may stay idle before the simulator closes it; 1 s unless set
+  // before Start().
+  void SetKeepAliveTimeout(int seconds) { keep_alive_seconds_ = seconds; }
   // Listens on 127.0.0.1 (port 0: any free port) and serves on a thread of its own.
   // Throws std::runtime_error when the port cannot be bound or the certificate is unusable.
   void Start(int port = 0);
   // Stops serving; requests waiting in a Delay() are cut short. Safe to call twice.
   void Stop();
   bool IsRunning() const;
+  // Closes the connection a client keeps from its port remote_port (a request's remote_port),
+  // as a server does with an idle connection. False when there is none.
+  bool CloseConnection(int remote_port);
 
   int Port() const { return port_; }
   bool IsHttps() const { return !cert_path_.empty(); }
@@ -95,6 +101,7 @@ class Simulator {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
+  int keep_alive_seconds_ = 1;
 
   mutable std::mutex rules_lock_;
   std::list<Rule> rules_;  // newest first; a list keeps handed-out references valid

@@ -25,9 +25,10 @@ Respondedor gRespondedor;  // DefinirRespondedor
 // locks itself). Rebuilt only when the settings in force change.
 class ArmazemConfiavel {
  public:
-  // The store for the settings in force, with a reference for the caller.
-  // Raises HttpFailure when the configured bundle can't be used.
-  X509_STORE* Obter() {
+  // The store for the settings in force, with a reference for the caller,
+  // and the serial of those settings. Raises HttpFailure when the configured
+  // bundle can't be used.
+  X509_STORE* Obter(quint64& serial) {
     const DeploySettings settings = DeploySettings::Get();
     std::lock_guard lock(mutex_);
     if (!store_ || serial_ != settings.Serial()) {
@@ -37,6 +38,7 @@ class ArmazemConfiavel {
       serial_ = settings.Serial();
     }
     X509_STORE_up_ref(store_);
+    serial = serial_;
     return store_;
   }
 
@@ -149,28 +151,46 @@ QString Destino(const QString& url) {
 
 struct HttpClient::Impl {
   CURL* curl = nullptr;
+  // The settings whose trusted store checked the kept connections; 0: none yet.
+  quint64 serialArmazem = 0;
+
+  void Fechar() {
+    if (curl) curl_easy_cleanup(curl);
+    curl = nullptr;
+  }
 };
 
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
   std::call_once(gGlobalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  impl_->curl = curl_easy_init();
 }
 
 HttpClient::~HttpClient() {
-  if (impl_->curl) curl_easy_cleanup(impl_->curl);
+  impl_->Fechar();
 }
 
 HttpResult HttpClient::Send(const HttpRequest& request) {
   if (gRespondedor) return gRespondedor(request);
-  CURL* curl = impl_->curl;
-  if (!curl) throw HttpFailure(QStringLiteral("Falha ao iniciar o cliente HTTP."));
-  // Keeps the connections, the name cache and the TLS sessions.
-  curl_easy_reset(curl);
-
   const LimitesResposta limites = Limites(request.tipo);
   // Plain HTTP peers (the ERP server's locator) need no authorities.
   std::unique_ptr<X509_STORE, void (*)(X509_STORE*)> store(nullptr, X509_STORE_free);
-  if (request.url.startsWith("https:", Qt::CaseInsensitive)) store.reset(Armazem().Obter());
+  if (request.url.startsWith("https:", Qt::CaseInsensitive)) {
+    quint64 serial = 0;
+    store.reset(Armazem().Obter(serial));
+    // A connection checked against the authorities of other settings is
+    // not kept for these.
+    if (impl_->serialArmazem != 0 && impl_->serialArmazem != serial) impl_->Fechar();
+    impl_->serialArmazem = serial;
+  }
+  // Made on the thread of the first request (the engine's worker).
+  if (!impl_->curl) impl_->curl = curl_easy_init();
+  CURL* curl = impl_->curl;
+  if (!curl) throw HttpFailure(QStringLiteral("Falha ao iniciar o cliente HTTP."));
+  // Keeps the connections, the name cache and the TLS sessions. A
+  // connection a failed exchange left unfinished is closed by libcurl; one
+  // the peer closed while kept is found dead on reuse and replaced, and a
+  // request that got nothing back on a reused connection is sent once more
+  // on a fresh one.
+  curl_easy_reset(curl);
   const QByteArray url = request.url.toUtf8();
   const QByteArray method = request.method.toUpper().toLatin1();
   HttpResult result;

@@ -73,8 +73,9 @@ class HttpFailure : public Erro {
   using Erro::Erro;
 };
 
-// A client that keeps its connections between calls (one thread only): an
-// engine holds one for all its requests.
+// A client that keeps its connections between calls: an engine holds one for
+// all its requests. One thread at a time (each worker's engine has its own);
+// a change of the trusted authorities closes the connections it kept.
 class HttpClient {
  public:
   HttpClient();

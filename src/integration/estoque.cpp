@@ -183,17 +183,6 @@ void TIntegracao::PreencheListaAtualizar(const QSqlDatabase& pConexao,
   }
 }
 
-TIntegracao::TTokensPerfil TIntegracao::TokensPerfil() const {
-  return {FAccessToken, FAccessTokenNorvik, FExpiresAccessTokenNorvik, FExpiresTokenMarketplace};
-}
-
-void TIntegracao::RestaurarTokens(const TTokensPerfil& pTokens) {
-  FAccessToken = pTokens.AccessToken;
-  FAccessTokenNorvik = pTokens.AccessTokenNorvik;
-  FExpiresAccessTokenNorvik = pTokens.ExpiresNorvik;
-  FExpiresTokenMarketplace = pTokens.ExpiresMarketplace;
-}
-
 void TIntegracao::AtualizarEstoqueGrupo(const QStringList& pVariacoes, const QString& pOrigem,
                                         const QString& pIdentificador) {
   const int perfil = FPerfilIntegracao;
@@ -227,32 +216,24 @@ void TIntegracao::AtualizarEstoqueUnificado(const QSqlDatabase& pConexao,
   const int idLog = InsereLogAtualizacaoEstoque(FGrupo, pFuncao, pConexao);
   if (pLista.empty()) return;
 
-  // Selecting a profile forgets the tokens of the one before; the pass keeps
-  // each profile's tokens and gives them back when it returns to it (the
-  // token operations renew them once they expire).
-  auto selecionar = [&](int perfil) {
-    FTokensPerfis[FPerfilIntegracao] = TokensPerfil();
-    SetPerfilIntegracao(perfil);
-    if (const auto guardados = FTokensPerfis.find(perfil); guardados != FTokensPerfis.end())
-      RestaurarTokens(guardados->second);
-  };
+  // Each profile selected finds its own tokens (SetPerfilIntegracao).
   const int lembrado = FPerfilIntegracao;
   const TListaPerfis perfis = FListaPerfisGrupo;  // selecting a profile may reload the list
   try {
     for (const TPerfil& perfil : perfis) {
       AddLogThread("");
       AddLogThread("Perfil: " + perfil.Descricao);
-      selecionar(perfil.Codigo);
+      SetPerfilIntegracao(perfil.Codigo);
       TListaRegProd atualizar;
       PreencheListaAtualizar(pConexao, pLista, atualizar);
       for (const TRegProd& prod : atualizar)
         if (!prod.ListaVariacoes.empty()) AtualizarEstoqueECommerce(pConexao, prod, idLog);
     }
   } catch (...) {
-    selecionar(lembrado);
+    SetPerfilIntegracao(lembrado);
     throw;
   }
-  selecionar(lembrado);
+  SetPerfilIntegracao(lembrado);
 }
 
 }  // namespace norvik

@@ -28,7 +28,11 @@
 namespace norvik {
 
 struct HttpResult;
+class HttpClient;
 class TMarketplace;
+
+// "01/01/2000 00:00:00": the expiry of a token not obtained yet.
+QDateTime ExpiracaoZerada();
 
 // Integrator ids of ID_INTEGRACAO_PI / ID_INTEGRACAO_PE.
 enum TIntegrador : int {
@@ -159,22 +163,41 @@ class TIntegracao {
 
   // ---- tokens (integracao_tokens.cpp). The gateway token of the profile
   // and the token of its marketplace, which each marketplace class obtains
-  // (its Token()).
+  // (its Token()). Each profile keeps its tokens, with their expiries and the
+  // Mercado Livre seller id the gateway gave with them, for their lifetime:
+  // selecting a profile again finds them as they were left.
   QString GerarTokenNorvikSistemas();
   // Asks the gateway for the marketplace token; an error text when no reply
   // came, with reply empty.
   QString PedirTokenMarketplace(int readTimeoutMs, QByteArray& reply);
-  const QString& AccessToken() const { return FAccessToken; }
-  const QString& AccessTokenNorvik() const { return FAccessTokenNorvik; }
-  QDateTime ExpiresAccessTokenNorvik() const { return FExpiresAccessTokenNorvik; }
-  QDateTime ExpiresTokenMarketplace() const { return FExpiresTokenMarketplace; }
+  const QString& AccessToken() const { return FTokens->AccessToken; }
+  const QString& AccessTokenNorvik() const { return FTokens->AccessTokenNorvik; }
+  QDateTime ExpiresAccessTokenNorvik() const { return FTokens->ExpiresNorvik; }
+  QDateTime ExpiresTokenMarketplace() const { return FTokens->ExpiresMarketplace; }
+  const QString& SellerIdMercadoLivre() const { return FTokens->SellerIdMercadoLivre; }
+  void GuardarSellerIdMercadoLivre(const QString& pSellerId) {
+    FTokens->SellerIdMercadoLivre = pSellerId;
+  }
+  // Whether a token of that expiry must be asked for again: less than a
+  // minute remains of it.
+  bool Vencendo(const QDateTime& pExpira) const;
+  // Whether the gateway token must be asked for again: none, or expiring.
+  bool TokenGatewayVencido() const;
   // Whether the marketplace token must be asked for again: none yet, or the
-  // gateway token or (with pComValidade) the marketplace token expired.
+  // gateway token or (with pComValidade) the marketplace token expiring.
   bool TokenVencido(bool pComValidade) const;
   // The marketplace token obtained and how long it holds (none: as long as
-  // the gateway token).
+  // the gateway token); registered as the profile's token (estado_tokens.h).
   void GuardarToken(const QString& pToken, const std::optional<QDateTime>& pValidade = {});
-  void DescartarToken() { FAccessToken.clear(); }
+  // A token of the profile could not be had or was refused: the profile
+  // forgets every token (the next use asks for them again) and the error is
+  // registered as its token error.
+  void DescartarTokens(const QString& pErro);
+
+  // The client of every request of the engine (gateway, token service,
+  // Mercado Livre, SkyHub, label files): its connections are kept from
+  // request to request. The engine's thread only.
+  HttpClient& Http() { return *FIdHttp; }
 
   // ---- HTTP (integracao_http.cpp). For POST and PUT StreamReq holds the
   // body bytes; for GET and DELETE it must be empty and receives the reply
@@ -256,8 +279,7 @@ class TIntegracao {
                               TListaRegProd& pListaAtualizar);
   // The pass after a batch of orders: its log row, then every listing of
   // every profile of the group that sells a stock item of pLista. The engine
-  // ends on the profile it started with, also when the pass raises; each
-  // profile's tokens are kept from pass to pass while they are valid.
+  // ends on the profile it started with, also when the pass raises.
   void AtualizarEstoqueUnificado(const QSqlDatabase& pConexao, const TListaRegProd& pLista,
                                  const QString& pFuncao);
   // The unified-stock pass after committed conversions: the listings of the
@@ -373,15 +395,24 @@ class TIntegracao {
   void CarregarPerfil();
   void ValidarPerfil();
 
-  // The tokens of one profile, kept across the profile switches of a
-  // stock publishing pass (estoque.cpp).
+  // The access of one profile: its tokens with their expiries, the seller
+  // id the gateway gave with the gateway token, and the credentials they were
+  // obtained with (a digest), so that changed credentials ask anew.
   struct TTokensPerfil {
     QString AccessToken, AccessTokenNorvik;
-    QDateTime ExpiresNorvik, ExpiresMarketplace;
+    QDateTime ExpiresNorvik = ExpiracaoZerada();
+    QDateTime ExpiresMarketplace = ExpiracaoZerada();
+    QString SellerIdMercadoLivre;
+    QByteArray Credenciais;
   };
-  TTokensPerfil TokensPerfil() const;
-  void RestaurarTokens(const TTokensPerfil& pTokens);
-  std::map<int, TTokensPerfil> FTokensPerfis;  // by profile id; each is checked before use
+  // The tokens of the loaded profile's credentials: those of other
+  // credentials are forgotten.
+  void ConferirCredenciais();
+  // The gateway token request itself; an error text, empty on success.
+  QString PedirTokenGateway();
+  std::map<int, TTokensPerfil> FTokensPerfis;  // by profile id
+  TTokensPerfil* FTokens = nullptr;            // the selected profile's entry
+  std::unique_ptr<HttpClient> FIdHttp;
   // Variations sold whose stock publication failed, with its origin label, by profile id.
   struct TEstoquePendente {
     QString Origem;
@@ -389,10 +420,6 @@ class TIntegracao {
   };
   std::map<int, TEstoquePendente> FEstoquePendente;
 
-  QString FAccessToken;
-  QString FAccessTokenNorvik;
-  QDateTime FExpiresAccessTokenNorvik;
-  QDateTime FExpiresTokenMarketplace;
   bool FEstoqueUnificado = false;
   int FLimitePedidosConsultas = 30;
   // Per profile and fulfilment step, the ID_PE its next selection starts after.
@@ -410,8 +437,5 @@ class TIntegracao {
   QDateTime FInicioPassagem;  // invalid: no pass started
   bool FPassagemAvisada = false;  // the pass's end of time was logged
 };
-
-// "01/01/2000 00:00:00": the expiry a profile change gives every token.
-QDateTime ExpiracaoZerada();
 
 }  // namespace norvik

@@ -84,17 +84,16 @@ HttpRequest RequisicaoGateway(THttpRequestMethod HttpMethod, const QString& URI,
 
 HttpResult TIntegracao::PostarArquivoGateway(const QString& URI, const QByteArray& corpo) {
   HttpRequest request =
-      RequisicaoGateway(THttpRequestMethod::hmPost, URI, FAccessTokenNorvik, corpo);
+      RequisicaoGateway(THttpRequestMethod::hmPost, URI, AccessTokenNorvik(), corpo);
   request.tipo = TipoResposta::Etiqueta;  // a label file or archive
-  return EnviarComLimite(*this, nullptr, request);
+  return EnviarComToken(*this, request);
 }
 
 THttpResp TIntegracao::HttpRequestAPI(THttpRequestMethod HttpMethod, const QString& URI,
                                       QByteArray& StreamReq, const QByteArray& pContentType) {
   THttpResp resp;
-  const HttpResult result =
-      EnviarComLimite(*this, nullptr,
-                      RequisicaoGateway(HttpMethod, URI, FAccessTokenNorvik, StreamReq, pContentType));
+  const HttpResult result = EnviarComToken(
+      *this, RequisicaoGateway(HttpMethod, URI, AccessTokenNorvik(), StreamReq, pContentType));
   resp.StatusCode = result.status;
   if (LevaCorpo(HttpMethod))
     resp.RespStr = FromWin1252(result.body);  // one character per byte, as the gateway writes

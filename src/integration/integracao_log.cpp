@@ -32,7 +32,8 @@ QString TIntegracao::SemSegredos(const QString& text) const {
   QString out = text;
   out.replace(kMembro, QStringLiteral("\\1***\""));
   out.replace(kCampo, QStringLiteral("\\1***"));
-  for (const QString* secret : {&FSenhaAcesso, &FAccessTokenNorvik, &FAccessToken})
+  for (const QString* secret : std::initializer_list<const QString*>{
+           &FSenhaAcesso, &FTokens->AccessTokenNorvik, &FTokens->AccessToken})
     if (secret->size() >= 4) out.replace(*secret, QStringLiteral("***"));
   return out;
 }

@@ -1,5 +1,6 @@
 // Profile selection and validation, the profile group, ERP lookups.
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -11,6 +12,7 @@
 #include "config/erp_connections.h"
 #include "config/firebird.h"
 #include "config/erp_parameters.h"
+#include "config/http_client.h"
 #include "erp/staging.h"
 #include "integration/integracao.h"
 #include "integration/marketplace.h"
@@ -31,7 +33,7 @@ QDateTime ExpiracaoZerada() {
 }
 
 TIntegracao::TIntegracao()
-    : FExpiresAccessTokenNorvik(ExpiracaoZerada()), FExpiresTokenMarketplace(ExpiracaoZerada()) {
+    : FTokens(&FTokensPerfis[0]), FIdHttp(std::make_unique<HttpClient>()) {
   for (int integrador :
        {0, int(itSkyHub), int(itMercadoLivre), int(itShopee), int(itShein), int(itTiktok)})
     FMarketplaces[integrador] = CriarMarketplace(integrador, *this);
@@ -147,13 +149,11 @@ void TIntegracao::SetPerfilIntegracao(int Value) {
     FEstoqueUnificado = getParam(FConnection, "NORVIK_MP", "ESTOQUE_UNIFICADO", "N") == "S";
     FLimitePedidosConsultas = std::max(
         1, WholeNumber(getParam(FConnection, "NORVIK_MP", "LIMITE_PEDIDOS_CONSULTAS", "30")));
-    if (Value != FPerfilIntegracao) {
-      FAccessTokenNorvik.clear();
-      FAccessToken.clear();
-      FExpiresAccessTokenNorvik = FExpiresTokenMarketplace = ExpiracaoZerada();
-    }
+    // The profile finds its own tokens as it left them.
     FPerfilIntegracao = Value;
+    FTokens = &FTokensPerfis[Value];
     CarregarPerfil();
+    ConferirCredenciais();
     ValidarPerfil();
     if (!FDtUltSincProduto.isValid()) FDtUltSincProduto = QDateTime(QDate(2010, 1, 1), QTime(0, 0));
   } catch (const std::exception& e) {
@@ -161,6 +161,15 @@ void TIntegracao::SetPerfilIntegracao(int Value) {
     AddLogThread("Perfil Invalido: " + MessageOf(e));
     AddLog(TOperacaoLog::SelecionarPerfil, "", TTipoLog::Erro, MessageOf(e));
   }
+}
+
+void TIntegracao::ConferirCredenciais() {
+  const QByteArray credenciais = QCryptographicHash::hash(
+      QStringList{FTokenAcesso, FSenhaAcesso, FDocumentoAcesso}.join('\n').toUtf8(),
+      QCryptographicHash::Sha256);
+  if (FTokens->Credenciais == credenciais) return;
+  *FTokens = TTokensPerfil{};
+  FTokens->Credenciais = credenciais;
 }
 
 void TIntegracao::SetGrupo(int Value) {

@@ -1,6 +1,8 @@
 // Access tokens: the gateway token (client credentials of the profile) and
 // the request for the marketplace token the gateway hands out; each
-// marketplace reads its own token from the reply (its Token()).
+// marketplace reads its own token from the reply (its Token()). Every token
+// obtained and every token error is registered as the profile's
+// (log/estado_tokens.h).
 #include "integration/tokens.h"
 
 #include "common/error.h"
@@ -10,10 +12,14 @@
 #include "integration/gateway_settings.h"
 #include "integration/integracao.h"
 #include "integration/limite_requisicoes.h"
+#include "log/estado_tokens.h"
 #include "platform/file_version.h"
 
 namespace norvik {
 namespace {
+// A token is asked for again once less than this remains of it, so that no
+// request leaves with a token that expires on its way.
+constexpr qint64 kMargemRenovacaoS = 60;
 const QString kErroGateway = QStringLiteral("Erro ao gerar o Token da Norvik Sistemas");
 const QByteArray kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 }  // namespace
@@ -28,11 +34,22 @@ HttpRequest TokenRequest(const QString& method, const QString& url) {
   request.userAgent = kUserAgent;
   request.headers = {{"ContentType", "application/x-www-form-urlencoded"},
                      {"Accept", "application/json"}};
+  // As the gateway's own requests, so that both share one kept connection.
+  request.tls12Minimum = true;
   AplicarLimites(request);
   return request;
 }
 
 QString TIntegracao::GerarTokenNorvikSistemas() {
+  const QString erro = PedirTokenGateway();
+  if (erro.isEmpty())
+    RegistroTokens().RegistrarTokenObtido(FPerfilIntegracao, Agora(), FTokens->ExpiresNorvik);
+  else
+    DescartarTokens(erro);
+  return erro;
+}
+
+QString TIntegracao::PedirTokenGateway() {
   AddLogThread("Gerar Token Norvik Sistemas");
   QByteArray reply;
   QString erro;
@@ -43,7 +60,7 @@ QString TIntegracao::GerarTokenNorvikSistemas() {
                       {"client_id", FTokenAcesso},
                       {"client_secret", FSenhaAcesso},
                       {"client_document", FDocumentoAcesso}});
-    const HttpResult result = EnviarComLimite(*this, nullptr, request);
+    const HttpResult result = EnviarComLimite(*this, request);
     reply = result.body;
     // A refusal carries its reason in the body; a bare error status has none.
     if (reply.isEmpty() && result.status >= 400) {
@@ -64,26 +81,26 @@ QString TIntegracao::GerarTokenNorvikSistemas() {
   };
   if (falhou) registrarFalha(erro);
   if (reply.isEmpty() || falhou) {
-    FAccessTokenNorvik.clear();
+    FTokens->AccessTokenNorvik.clear();
     return kErroGateway + ":\r\r" + erro;
   }
   try {
     const ordered_json json = ParseJson(QString::fromUtf8(reply));
     if (JsonHas(json, "error_description")) {
-      FAccessTokenNorvik.clear();
+      FTokens->AccessTokenNorvik.clear();
       return kErroGateway + "\r\r" + JsonStr(json, "error_description");
     }
     if (JsonHas(json, "message")) {
-      FAccessTokenNorvik.clear();
+      FTokens->AccessTokenNorvik.clear();
       return kErroGateway + "\r\r" + JsonStr(json, "message");
     }
     const QString token = JsonStr(json, "access_token");
     const qint64 expiresIn = JsonInt(json, "expires_in");
-    FAccessTokenNorvik = token;
-    FExpiresAccessTokenNorvik = Agora().addSecs(expiresIn);
+    FTokens->AccessTokenNorvik = token;
+    FTokens->ExpiresNorvik = Agora().addSecs(expiresIn);
     return {};
   } catch (const std::exception& e) {
-    FAccessTokenNorvik.clear();
+    FTokens->AccessTokenNorvik.clear();
     registrarFalha(MessageOf(e));
     return kErroGateway + ":\r\r" + MessageOf(e);
   }
@@ -91,11 +108,11 @@ QString TIntegracao::GerarTokenNorvikSistemas() {
 
 QString TIntegracao::PedirTokenMarketplace(int readTimeoutMs, QByteArray& reply) {
   HttpRequest request = TokenRequest(
-      "GET", getURLParamsAPI("sistema/accesstoken?access_token=" + IdNaUrl(FAccessTokenNorvik) +
+      "GET", getURLParamsAPI("sistema/accesstoken?access_token=" + IdNaUrl(FTokens->AccessTokenNorvik) +
                              "&versao=" + IdNaUrl(FileVersionText()) + "&sistema=NorvikMonitor"));
   request.readTimeoutMs = readTimeoutMs;
   try {
-    reply = EnviarComLimite(*this, nullptr, request).body;
+    reply = EnviarComToken(*this, request).body;
   } catch (const HttpFailure& e) {
     reply.clear();  // no reply arrived
     return e.message();
@@ -103,15 +120,32 @@ QString TIntegracao::PedirTokenMarketplace(int readTimeoutMs, QByteArray& reply)
   return {};
 }
 
+bool TIntegracao::Vencendo(const QDateTime& pExpira) const {
+  return Agora().addSecs(kMargemRenovacaoS) > pExpira;
+}
+
+bool TIntegracao::TokenGatewayVencido() const {
+  return FTokens->AccessTokenNorvik.isEmpty() || Vencendo(FTokens->ExpiresNorvik);
+}
+
 bool TIntegracao::TokenVencido(bool pComValidade) const {
-  const QDateTime agora = Agora();
-  return FAccessToken.isEmpty() || agora > FExpiresAccessTokenNorvik ||
-         (pComValidade && agora > FExpiresTokenMarketplace);
+  return FTokens->AccessToken.isEmpty() || TokenGatewayVencido() ||
+         (pComValidade && Vencendo(FTokens->ExpiresMarketplace));
 }
 
 void TIntegracao::GuardarToken(const QString& pToken, const std::optional<QDateTime>& pValidade) {
-  FAccessToken = pToken;
-  if (pValidade) FExpiresTokenMarketplace = *pValidade;
+  FTokens->AccessToken = pToken;
+  if (pValidade) FTokens->ExpiresMarketplace = *pValidade;
+  RegistroTokens().RegistrarTokenObtido(FPerfilIntegracao, Agora(),
+                                        pValidade ? *pValidade : FTokens->ExpiresNorvik);
+}
+
+void TIntegracao::DescartarTokens(const QString& pErro) {
+  // The registry shows one line per profile, without the tokens it names.
+  RegistroTokens().RegistrarErroToken(FPerfilIntegracao, SemSegredos(pErro).simplified(), Agora());
+  const QByteArray credenciais = FTokens->Credenciais;
+  *FTokens = TTokensPerfil{};
+  FTokens->Credenciais = credenciais;
 }
 
 }  // namespace norvik

@@ -42,12 +42,12 @@ void TIntegracao::VerificarPassagem(const QString& destino) {
 // A 429 that remains comes back like any error status, with an error entry.
 // Past the pass's time nothing is sent: the first refusal of the pass is
 // logged, and every one raises HttpFailure.
-HttpResult EnviarComLimite(TIntegracao& engine, HttpClient* client, const HttpRequest& request) {
+HttpResult EnviarComLimite(TIntegracao& engine, const HttpRequest& request) {
   const TLimiteRequisicoes limite = LimiteRequisicoes();
   const QString destino = QUrl(request.url).path();  // the query may carry keys
   for (int repeticao = 0;; ++repeticao) {
     engine.VerificarPassagem(destino);
-    HttpResult result = client ? client->Send(request) : SendOnce(request);
+    HttpResult result = engine.Http().Send(request);
     if (result.status != 429) return result;
     if (repeticao >= limite.Repeticoes) {
       engine.LogErro(TOperacaoLog::HttpRequest, destino,
@@ -69,6 +69,13 @@ HttpResult EnviarComLimite(TIntegracao& engine, HttpClient* client, const HttpRe
     // A stop request ends the wait: the 429 comes back as it is.
     if (!engine.Relogio().Esperar(espera)) return result;
   }
+}
+
+HttpResult EnviarComToken(TIntegracao& engine, const HttpRequest& request) {
+  HttpResult result = EnviarComLimite(engine, request);
+  if (result.status == 401)
+    engine.DescartarTokens("Token recusado (HTTP 401) em " + QUrl(request.url).path());
+  return result;
 }
 
 }  // namespace norvik

@@ -215,8 +215,10 @@ TEST_F(HttpClientTest, OneClientKeepsItsConnectionAndChecksTheTrustedStore) {
   EXPECT_EQ(portas[0], portas[1]);
   EXPECT_EQ(portas[1], portas[2]);
 
-  // The system's store alone doesn't know the test authority.
+  // The system's store alone doesn't know the test authority: the connection
+  // kept under the former settings is not used for these.
   settings.Set("");
+  EXPECT_TRUE(FalhaDe(client, Get(url)).contains("certificate", Qt::CaseInsensitive));
   HttpClient outro;
   EXPECT_TRUE(FalhaDe(outro, Get(url)).contains("certificate", Qt::CaseInsensitive));
   settings.Set("[TLS]\nCA_BUNDLE=" + pasta.filePath("nada.pem").toUtf8() + "\n");

@@ -1,4 +1,6 @@
 #include <QElapsedTimer>
+#include <map>
+#include <set>
 
 #include "common/error.h"
 #include "integration/gateway/envelope.h"
@@ -50,12 +52,113 @@ TEST_F(Http, GatewayErrorStatusesComeBackLikeAnyReply) {
                                 engine->getURLParamsAPI("pedido/detalhe"), stream);
   EXPECT_EQ(QString::fromUtf8(stream), "{\"nome\":\"ação\"}");
   EXPECT_TRUE(resp.RespStr.isEmpty());
-  EXPECT_TRUE(Entries().isEmpty());
+  EXPECT_TRUE(Entries().isEmpty()) << Entries().join('\n').toStdString();
 
   sim->On("POST", kPedido).Drop();
   EXPECT_THROW(
       engine->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("pedido"), body),
       Erro);
+}
+
+// Every request of an engine goes over the connections of its one client:
+// the token service and the gateway on one kept connection, Mercado Livre and
+// SkyHub on theirs, while the peer keeps them (as a real one does, for longer
+// than the simulator's usual second, and for up to five requests each).
+TEST_F(Http, AnEngineKeepsItsConnectionsFromRequestToRequest) {
+  sim = std::make_unique<sim::Simulator>(certs.server_cert, certs.server_key);
+  sim->SetKeepAliveTimeout(60);
+  sim->RequireAccess("/ml/", sim::MercadoLivreAccess(sim->Tokens()));
+  sim->RequireAccess("/skyhub/", sim::SkyHubAccess({kEmail}));
+  sim->Start();
+  WriteSettings(true);
+  SelectProfile(10, itMercadoLivre);
+  const QString base = engine->getEndPoint();
+  engine->Marketplace().Token();
+  sim->On("GET", "/ml/orders/3").Reply(200, "{}");
+  sim->On("POST", kPedido).Reply(200, "{}");
+  sim->On("GET", "/skyhub/queues/orders").Reply(204, "");
+  for (int i = 0; i < 2; ++i) {
+    QByteArray stream;
+    EXPECT_EQ(Marketplace<TMercadoLivre>()
+                  .Requisitar(THttpRequestMethod::hmGet, base + "/orders/3", stream)
+                  .StatusCode,
+              200);
+    QByteArray body = "{}";
+    EXPECT_EQ(engine
+                  ->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("pedido"),
+                                   body)
+                  .StatusCode,
+              200);
+  }
+  SelectProfile(11, itSkyHub);
+  for (int i = 0; i < 2; ++i) {
+    QByteArray stream;
+    Marketplace<TSkyHub>().Requisitar(THttpRequestMethod::hmGet,
+                                      engine->getEndPoint() + "/queues/orders", stream);
+  }
+  std::map<std::string, std::set<int>> conexoes;  // by counterpart
+  for (const auto& r : sim->Requests())
+    conexoes[r.path.starts_with("/ml/")       ? "Mercado Livre"
+             : r.path.starts_with("/skyhub/") ? "SkyHub"
+                                              : "gateway"]
+        .insert(r.remote_port);
+  ASSERT_EQ(conexoes.size(), 3u);
+  for (const auto& [destino, portas] : conexoes) EXPECT_EQ(portas.size(), 1u) << destino;
+  EXPECT_EQ(Count(kAuth) + Count(kVariaveis) + Count(kAccessToken), 3u);
+}
+
+// What a failed or closed connection leaves in the engine's client is never
+// the next request's failure.
+TEST_F(Http, AConnectionThatFailedOrClosedIsNotTheNextRequestsFailure) {
+  WriteSettings(true, "[HTTP]\nLIMITE_TOTAL=1\n");
+  SelectProfile(7, itShein);
+  engine->Marketplace().Token();
+  QByteArray body = "{}";
+  auto enviar = [&] {
+    return engine
+        ->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("pedido"), body)
+        .StatusCode;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> falha;
+    size_t enviados;  // POSTs the simulator saw, the first and the last included
+  } cases[] = {
+      {"kept connection closed by the gateway",
+       [&] { ASSERT_TRUE(sim->CloseConnection(sim->RequestsTo(kPedido).back().remote_port)); },
+       2},
+      // Nothing came back on a kept connection: sent once more on a fresh one.
+      {"dropped once on the kept connection",
+       [&] {
+         sim->On("POST", kPedido).Drop().Times(1);
+         EXPECT_EQ(enviar(), 200);
+       },
+       4},
+      {"dropped on the fresh connection too",
+       [&] {
+         sim->On("POST", kPedido).Drop().Times(2);
+         EXPECT_THROW(enviar(), Erro);
+       },
+       4},
+      {"no reply within the time limit",
+       [&] {
+         sim->On("POST", kPedido).Delay(3000).Reply(200, "{}").Times(1);
+         EXPECT_THROW(enviar(), Erro);
+       },
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim->Reset();
+    sim->On("POST", kPedido).Reply(200, "{}");
+    ASSERT_EQ(enviar(), 200);
+    c.falha();
+    EXPECT_EQ(enviar(), 200);
+    const auto enviados = sim->RequestsTo(kPedido);
+    EXPECT_EQ(enviados.size(), c.enviados);
+    // The last one came on a connection of its own.
+    EXPECT_NE(enviados.back().remote_port, enviados.front().remote_port);
+  }
 }
 
 TEST_F(Http, MercadoLivreErrorStatuses) {

@@ -2,6 +2,7 @@
 #include "integration/mercadolivre/mercado_livre.h"
 #include "integration/shopee/shopee.h"
 #include "integration/tiktok/tiktok.h"
+#include "log/estado_tokens.h"
 #include "support/fuso_horario.h"
 #include "support/simulated_engine.h"
 
@@ -142,7 +143,8 @@ TEST_F(Tokens, ShopeeTokensAreRenewedOnlyWhenExpired) {
 }
 
 // "expires" without an offset is local time; with one it is a point in time,
-// read in the users' zone and in UTC alike.
+// read in the users' zone and in UTC alike. The token is asked for again once
+// less than a minute of it remains.
 TEST_F(Tokens, ShopeeExpiryComesFromTheReply) {
   struct Case {
     const char* zone;
@@ -167,9 +169,10 @@ TEST_F(Tokens, ShopeeExpiryComesFromTheReply) {
                         c.expires + "\"}");
     EXPECT_EQ(engine->Marketplace().Token(), "shp-1");
     EXPECT_EQ(engine->ExpiresTokenMarketplace(), QDateTime(QDate(2026, 12, 12), c.local));
-    now = QDateTime(QDate(2026, 12, 12), c.local);
-    engine->Marketplace().Token();  // not later than the expiry: nothing asked
-    now = now.addSecs(1);
+    now = QDateTime(QDate(2026, 12, 12), c.local).addSecs(-61);
+    engine->Marketplace().Token();  // more than a minute left: nothing asked
+    EXPECT_EQ(Count(kAccessToken), 1u);
+    now = now.addSecs(2);
     engine->Marketplace().Token();
     EXPECT_EQ(Count(kAccessToken), 2u);
   }
@@ -195,21 +198,25 @@ TEST_F(Tokens, TikTokAndMercadoLivreTokensLastFiveMinutes) {
   EXPECT_EQ(Marketplace<TMercadoLivre>().SellerId(), "998877");
 }
 
-TEST_F(Tokens, AMarketplaceRefusalKeepsTheTokenAndRaises) {
+// A refused renewal forgets the profile's tokens: the next use asks again
+// instead of going on with a token the gateway no longer grants.
+TEST_F(Tokens, AMarketplaceRefusalDropsTheTokensAndRaises) {
   SelectProfile(7, itShopee);
-  const QString token = engine->Marketplace().Token();
+  engine->Marketplace().Token();
   now = now.addDays(3);  // past the expiry the simulator gave (from its own clock)
   sim->On("GET", kAccessToken).Reply(200, R"({"success":"false","message":"Loja desativada"})");
-  EXPECT_EQ(Marketplace<TShopee>().GerarToken(), "Loja desativada");
-  EXPECT_EQ(engine->AccessToken(), token);
   try {
     engine->Marketplace().Token();
     FAIL() << "no error raised";
   } catch (const Erro& e) {
     EXPECT_EQ(e.message(), "Loja desativada");
   }
+  EXPECT_TRUE(engine->AccessToken().isEmpty());
+  EXPECT_TRUE(engine->AccessTokenNorvik().isEmpty());
   EXPECT_TRUE(EngineLines().contains("Perfil 7 - Get Token Shopee erro:Loja desativada"));
   EXPECT_TRUE(Entries().contains("7|Gerar Token||E|Erro ao Gerar Token Shopee Loja desativada"));
+  EXPECT_THROW(engine->Marketplace().Token(), Erro);
+  EXPECT_EQ(Count(kAuth), 3u);  // each try asked from the gateway token on
 }
 
 TEST_F(Tokens, AnEmptyTikTokReplyIsAConnectionFailure) {
@@ -230,21 +237,146 @@ TEST_F(Tokens, MercadoLivreFailuresDoNotRaise) {
   })) << lines.join('\n').toStdString();
 }
 
-TEST_F(Tokens, TheSameProfileKeepsItsTokensAnotherClearsThem) {
-  InsertProfile(8, itShopee);
+// Each profile keeps its tokens, its Mercado Livre seller with them, for
+// their lifetime: going from profile to profile asks for nothing while they
+// hold and never runs a profile with another's token or seller. Changed
+// credentials ask anew.
+TEST_F(Tokens, EachProfileKeepsItsOwnTokensAcrossSwitches) {
+  const int ml2 = 11;
+  InsertProfile(ml2, itMercadoLivre, {{"DTALTER_PEDVENDA_PI", now.addDays(-1)}});
+  sim->AddAccount("cliente-11", "segredo-11", "555111");
   SelectProfile(7, itShopee);
-  const QString token = engine->Marketplace().Token();
-  engine->SetPerfilIntegracao(7);
-  EXPECT_EQ(engine->AccessToken(), token);
-  EXPECT_EQ(engine->Marketplace().Token(), token);
+  SelectProfile(8, itShein);
+  InsertProfile(10, itMercadoLivre, {{"DTALTER_PEDVENDA_PI", now.addDays(-1)}});
+  sim->AddAccount("cliente-10", "segredo-10", "998877");
+  struct Acesso {
+    QString gateway, marketplace, seller;
+  };
+  std::map<int, Acesso> obtidos;
+  auto acesso = [&] {
+    return Acesso{engine->AccessTokenNorvik(), engine->AccessToken(),
+                  engine->SellerIdMercadoLivre()};
+  };
+  for (int perfil : {7, 8, 10, ml2}) {
+    engine->SetPerfilIntegracao(perfil);
+    engine->Marketplace().Token();
+    obtidos[perfil] = acesso();
+  }
+  EXPECT_EQ(obtidos[10].seller, "998877");
+  EXPECT_EQ(obtidos[ml2].seller, "555111");
+  const size_t pedidos = sim->Requests().size();
 
-  engine->SetPerfilIntegracao(8);
-  EXPECT_TRUE(engine->AccessToken().isEmpty());
-  EXPECT_TRUE(engine->AccessTokenNorvik().isEmpty());
-  EXPECT_EQ(engine->ExpiresTokenMarketplace(), ExpiracaoZerada());
+  // Back and forth, an order search of each Mercado Livre profile included.
+  sim->On("GET", "/ml/orders/search")
+      .Reply(200, R"({"display":"complete","results":[],"paging":{"total":0}})");
+  TDataSet vazio;
+  now = now.addSecs(200);  // within every token's lifetime, with more than a minute left
+  for (int perfil : {10, ml2, 7, ml2, 8, 10, 7}) {
+    SCOPED_TRACE(perfil);
+    engine->SetPerfilIntegracao(perfil);
+    EXPECT_EQ(engine->Marketplace().Token(), obtidos[perfil].marketplace);
+    EXPECT_EQ(engine->AccessTokenNorvik(), obtidos[perfil].gateway);
+    EXPECT_EQ(engine->SellerIdMercadoLivre(), obtidos[perfil].seller);
+    if (perfil == 10 || perfil == ml2) engine->ImportarPedidosECommerce(vazio);
+  }
+  const auto buscas = sim->RequestsTo("/ml/orders/search");
+  ASSERT_GE(buscas.size(), 3u);
+  for (const auto& busca : buscas)  // the simulator refuses a search of another seller
+    EXPECT_EQ(busca.Param("seller"),
+              sim->Tokens().SellerId(sim->Tokens().AccountOf(busca.BearerToken())));
+  EXPECT_EQ(sim->Requests().size(), pedidos + buscas.size());  // the searches only
+  EXPECT_TRUE(Entries().filter("|E|").isEmpty()) << Entries().join('\n').toStdString();
+
+  // New credentials of a profile: its tokens are asked for with them.
+  sim->AddAccount("cliente-7", "segredo-novo", "");
+  Exec("UPDATE E_PERFIL_INTEGRACAO SET SENHA_ACESSO_PI = 'segredo-novo' WHERE ID_PI = 7");
   engine->SetPerfilIntegracao(7);
   EXPECT_TRUE(engine->AccessToken().isEmpty());
-  EXPECT_EQ(engine->ExpiresAccessTokenNorvik(), ExpiracaoZerada());
+  EXPECT_NE(engine->Marketplace().Token(), obtidos[7].marketplace);
+  EXPECT_EQ(sim->RequestsTo(kAuth).back().FormFields().find("client_secret")->second,
+            "segredo-novo");
+}
+
+// A token the counterpart refuses (401) is forgotten: the next use asks for
+// a new one, and the registry shows why.
+TEST_F(Tokens, ARefusedTokenIsAskedForAgain) {
+  struct Case {
+    const char* name;
+    int integrador;
+    std::function<void()> request;  // with the profile's token, refused
+    QString erro;
+  } cases[] = {
+      {"gateway", itShopee,
+       [&] {
+         QByteArray body = "{}";
+         engine->HttpRequestAPI(THttpRequestMethod::hmPost, engine->getURLParamsAPI("pedido"),
+                                body);
+       },
+       "Token recusado (HTTP 401) em /zivazivu/index.php/pedido"},
+      {"Mercado Livre", itMercadoLivre,
+       [&] {
+         QByteArray stream;
+         Marketplace<TMercadoLivre>().Requisitar(THttpRequestMethod::hmGet,
+                                                 engine->getEndPoint() + "/orders/1", stream);
+       },
+       "Token recusado (HTTP 401) em /ml/orders/1"},
+  };
+  int perfil = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SelectProfile(++perfil, c.integrador);
+    const QString token = engine->Marketplace().Token();
+    sim->ExpireTokens();  // the counterpart no longer knows the profile's tokens
+    sim->On("POST", "/zivazivu/index.php/pedido").Reply(401, R"({"message":"Unauthorized"})");
+    sim->ClearRequests();
+    c.request();
+    EXPECT_TRUE(engine->AccessToken().isEmpty());
+    EXPECT_TRUE(engine->AccessTokenNorvik().isEmpty());
+    const auto estado = RegistroTokens().Estado(perfil);
+    ASSERT_TRUE(estado.has_value());
+    EXPECT_EQ(estado->Erro, c.erro);
+    EXPECT_EQ(estado->DataErro, now);
+
+    const QString novo = engine->Marketplace().Token();
+    EXPECT_FALSE(novo.isEmpty());
+    EXPECT_NE(novo, token);
+    EXPECT_EQ(Count(kAuth), 1u);
+    EXPECT_TRUE(RegistroTokens().Estado(perfil)->Erro.isEmpty());
+  }
+}
+
+// Every token obtained is registered for its profile with its expiry, and
+// every failure with its error, for the main window.
+TEST_F(Tokens, TheRegistryShowsEachProfilesTokenAndError) {
+  RegistroTokens().Limpar();
+  sim->Tokens().SetExpiresIn(3600);
+  SelectProfile(8, itShein);  // the gateway token is the marketplace's
+  engine->Marketplace().Token();
+  SelectProfile(9, itTiktok);
+  engine->Marketplace().Token();
+  SelectProfile(10, itMercadoLivre);
+  engine->FSenhaAcesso = "errada-123";
+  EXPECT_EQ(engine->Marketplace().Token(), "");
+
+  const auto estado = [](int perfil) { return RegistroTokens().Estado(perfil).value(); };
+  EXPECT_EQ(estado(8).Obtido, now);
+  EXPECT_EQ(estado(8).Expira, now.addSecs(3600));
+  EXPECT_EQ(estado(9).Obtido, now);
+  EXPECT_EQ(estado(9).Expira, now.addSecs(300));
+  EXPECT_TRUE(estado(9).Erro.isEmpty());
+  EXPECT_EQ(estado(10).Erro, "Erro ao gerar o Token da Norvik Sistemas invalid_client");
+  EXPECT_EQ(estado(10).DataErro, now);
+  EXPECT_FALSE(estado(10).Obtido.isValid());
+
+  // A later failure keeps when the last token was obtained.
+  engine->SetPerfilIntegracao(9);
+  now = now.addSecs(301);
+  sim->On("GET", kAccessToken).Reply(200, "");
+  EXPECT_THROW(engine->Marketplace().Token(), Erro);
+  EXPECT_TRUE(Entries().contains("9|Gerar Token||E|Falha ao conectar com o servidor."));
+  EXPECT_EQ(estado(9).Erro, "Falha ao conectar com o servidor.");
+  EXPECT_EQ(estado(9).Obtido, now.addSecs(-301));
+  RegistroTokens().Limpar();
 }
 
 // A gateway token travels in the query strings of the Mercado Livre variables

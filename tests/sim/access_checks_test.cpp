@@ -88,6 +88,24 @@ TEST_F(AccessChecksTest, MercadoLivreWantsAValidUnexpiredMarketplaceToken) {
   EXPECT_EQ(client_->Get("/ml/orders/1", {{"Authorization", "Bearer " + valid}})->status, 401);
 }
 
+// An order search names the seller the token belongs to; another seller's is refused.
+TEST_F(AccessChecksTest, MercadoLivreSearchesOnlyTheTokensOwnSeller) {
+  simulator_.Tokens().SetSellerId("acme", "555111");
+  simulator_.AddAccount("outra", "pw2", "777222");
+  simulator_.On("GET", "/ml/orders/search").Reply(200, R"({"results":[]})");
+  const httplib::Headers headers = {{"Authorization", "Bearer " + MarketplaceToken()}};
+  EXPECT_EQ(client_->Get("/ml/orders/search?seller=555111&offset=0", headers)->status, 200);
+  for (const char* seller : {"777222", ""}) {
+    SCOPED_TRACE(seller);
+    httplib::Result result =
+        client_->Get(std::string("/ml/orders/search?seller=") + seller, headers);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 403);
+    EXPECT_EQ(json::parse(result->body)["message"], "caller.id does not match");
+  }
+  EXPECT_EQ(client_->Get("/ml/orders/1", headers)->status, 200);  // other paths name no seller
+}
+
 TEST_F(AccessChecksTest, SkyHubWantsTheAccountsThreeHeaders) {
   const httplib::Headers good = {{"X-User-Email", "loja@exemplo.com.br"},
                                  {"x-Api-Key", "qTr_k7Vad29hwLpEz614"},

@@ -309,9 +309,10 @@ TEST_F(DemoMarketplacesTest, MercadoLivreSearchHasAPackAndALoneOrder) {
   EXPECT_NE(result->body.find("14.290000000000001"), std::string::npos);
 
   // A smaller page is partial, a page past the end is complete and empty.
-  json first = json::parse(MlGet("/ml/orders/search?seller=1&offset=0&limit=2")->body);
+  const std::string seller = "/ml/orders/search?seller=" + std::string(kDemoMlSellerId);
+  json first = json::parse(MlGet(seller + "&offset=0&limit=2")->body);
   EXPECT_EQ(first["display"], "partial");
-  json past = json::parse(MlGet("/ml/orders/search?seller=1&offset=50&limit=50")->body);
+  json past = json::parse(MlGet(seller + "&offset=50&limit=50")->body);
   EXPECT_EQ(past["display"], "complete");
   EXPECT_EQ(past["results"], json::array());
 }

@@ -183,6 +183,26 @@ TEST_F(SimulatorTest, DropGivesTheClientNoReplyAndServingGoesOn) {
   EXPECT_EQ(simulator_.RequestsTo("/zivazivu/index.php/pedido").size(), 2u);
 }
 
+// Each request records the client port it came from; a kept connection can be closed between
+// requests, as a server closes an idle one.
+TEST_F(SimulatorTest, RecordsTheConnectionAndClosesAKeptOne) {
+  simulator_.On("GET", "/eco").Reply(200, "{}");
+  client_->set_keep_alive(true);
+  ASSERT_EQ(Get("/eco")->status, 200);
+  ASSERT_EQ(Get("/eco")->status, 200);
+  const auto kept = simulator_.RequestsTo("/eco");
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_GT(kept[0].remote_port, 0);
+  EXPECT_EQ(kept[1].remote_port, kept[0].remote_port);
+
+  EXPECT_TRUE(simulator_.CloseConnection(kept[0].remote_port));
+  EXPECT_FALSE(simulator_.CloseConnection(1));  // no client there
+  // A client that opens a new connection is served on it.
+  httplib::Client outro = ClientFor(simulator_);
+  ASSERT_EQ(outro.Get("/eco")->status, 200);
+  EXPECT_NE(simulator_.RequestsTo("/eco").back().remote_port, kept[0].remote_port);
+}
+
 TEST_F(SimulatorTest, StopCutsPendingDelaysShort) {
   simulator_.On("GET", "/forever").Delay(30'000).Reply(200, "never");
   httplib::Client waiting = ClientFor(simulator_, 60);

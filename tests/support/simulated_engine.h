@@ -30,6 +30,7 @@ class SimulatedEngine : public EngineFixture {
   }
 
   void TearDown() override {
+    engine.reset();  // its kept connections end before the simulator waits on them
     sim.reset();
     EngineFixture::TearDown();
   }

@@ -1,10 +1,12 @@
 // An order worker's passes over the demo profiles of the five marketplaces,
 // against the simulator's built-in data set over HTTPS: it stages exactly
-// the listed orders, and a second pass adds nothing.
+// the listed orders, and a second pass adds nothing. The worker asks for
+// the profiles' tokens in its first pass only.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -21,6 +23,8 @@
 #include "support/ini_simulador.h"
 #include "support/temp_app_dir.h"
 #include "test_certs.h"
+#include "support/relogio_manual.h"
+#include "token_service.h"
 #include "workers/thread_pedido.h"
 
 using namespace norvik;
@@ -74,6 +78,15 @@ class FiveMarketplaces : public ::testing::Test {
     ASSERT_GE(Log(file).count("Totaliza Pedidos"), 5) << Log(file).toStdString();
   }
 
+  // The token requests the simulator has seen.
+  size_t TokenRequests() const {
+    size_t n = 0;
+    for (std::string_view path : {sim::TokenService::kTokenPath, sim::TokenService::kVariablesPath,
+                                  sim::TokenService::kAccessTokenPath})
+      n += simulator->RequestsTo(path).size();
+    return n;
+  }
+
   // The rows of the profile the passes staged.
   QStringList Staged(int perfil) {
     QSqlQuery q = ExecSql(db,
@@ -113,4 +126,47 @@ TEST_F(FiveMarketplaces, AWorkerPassStagesEachMarketplacesNewOrdersOnce) {
   QSqlQuery again = ExecSql(db, "SELECT COUNT(*) FROM E_PEDIDOS");
   ASSERT_TRUE(again.next());
   EXPECT_EQ(again.value(0).toInt(), rows);
+}
+
+namespace {
+// The worker's clock: at each pause (the end of a pass) it notes the
+// simulator's request counts.
+class RelogioDePassagens : public test::RelogioManual {
+ public:
+  using RelogioManual::RelogioManual;
+  std::function<void()> AoPausar;
+  bool EsperarAte(const QDateTime& quando) override {
+    AoPausar();
+    return RelogioManual::EsperarAte(quando);
+  }
+};
+}  // namespace
+
+// The worker keeps every profile's tokens from pass to pass: its second pass,
+// a pause later, asks for none, and no profile runs with another's.
+TEST_F(FiveMarketplaces, TheWorkerAsksForTokensInItsFirstPassOnly) {
+  RelogioDePassagens relogio(QDateTime::currentDateTime());
+  relogio.PararAposEsperas = 1;  // two passes, a pause of THREAD_INTERVALO between them
+  std::vector<std::pair<size_t, size_t>> contagens;  // tokens, all requests; at each pause
+  relogio.AoPausar = [&] { contagens.emplace_back(TokenRequests(), simulator->Requests().size()); };
+  const QString file = dir.file("MonitorLog/pedido.log");
+  TThreadPedido worker(file);
+  worker.FConexaoParams = {"", dir.file("erp.fdb"), "", "", "SYSDBA", ""};
+  worker.UsarRelogio(relogio);
+  worker.start();
+  QElapsedTimer t;
+  t.start();
+  while (!worker.wait(10) && t.elapsed() < 120000) QCoreApplication::processEvents();
+  ASSERT_TRUE(worker.isFinished());
+  ASSERT_EQ(contagens.size(), 2u) << Log(file).toStdString();
+  EXPECT_GE(contagens[0].first, 9u);  // Mercado Livre's three, two of each gateway marketplace
+  EXPECT_EQ(contagens[1].first, contagens[0].first) << Log(file).toStdString();
+  EXPECT_GT(contagens[1].second, contagens[0].second);  // the second pass did its work
+  // No token failed or was refused, no search ran with another profile's seller.
+  WritePendingLogEntries();
+  QSqlQuery erros = ExecSql(store.Connection(),
+                            "SELECT operacao, mensagem FROM log WHERE tipo = 'E' AND "
+                            "(operacao = 'Gerar Token' OR mensagem LIKE '%caller.id%' OR "
+                            "mensagem LIKE '%401%')");
+  EXPECT_FALSE(erros.next()) << erros.value(1).toString().toStdString();
 }

@@ -26,7 +26,7 @@ QByteArray TMarketplaceGateway::BaixarEtiquetaEndereco(const QString& pEndereco,
   request.readTimeoutMs = 5000;
   request.tipo = TipoResposta::Etiqueta;  // a label's size, time and minimum rate
   request.maxRedirects = kRedirecionamentos;
-  const HttpResult result = EnviarComLimite(e_, nullptr, request);
+  const HttpResult result = EnviarComLimite(e_, request);
   if (result.status < 200 || result.status > 299)
     throw Erro("HTTP " + QString::number(result.status) + " em " + endereco);
   if (result.body.isEmpty()) throw Erro("Etiqueta vazia em " + endereco);

@@ -21,8 +21,9 @@ class TMarketplaceGateway : public TMarketplace {
  public:
   using TMarketplace::TMarketplace;
 
-  // The marketplace token from the gateway: the gateway token first, then
-  // "sistema/accesstoken". An error text, empty on success (tokens.cpp).
+  // The marketplace token from the gateway: the gateway token first when it
+  // expires, then "sistema/accesstoken". An error text, empty on success
+  // (gateway/token.cpp).
   QString GerarToken();
 
   // ---- labels at a file address (etiquetas/etiqueta_endereco.cpp): the

@@ -1,5 +1,6 @@
 // The marketplace token of Shopee, Shein and TikTok Shop: the gateway token
-// first, then "sistema/accesstoken", whose reply each marketplace reads.
+// first (when it expires), then "sistema/accesstoken", whose reply each
+// marketplace reads.
 #include "common/error.h"
 #include "integration/gateway/marketplace_gateway.h"
 #include "integration/tokens.h"
@@ -8,8 +9,10 @@ namespace norvik {
 
 QString TMarketplaceGateway::GerarToken() {
   e_.AddLogThread(LinhaGerarToken());
-  const QString erroGateway = e_.GerarTokenNorvikSistemas();
-  if (!erroGateway.isEmpty()) return erroGateway;
+  if (e_.TokenGatewayVencido()) {
+    const QString erroGateway = e_.GerarTokenNorvikSistemas();
+    if (!erroGateway.isEmpty()) return erroGateway;
+  }
 
   QByteArray reply;
   try {
@@ -45,6 +48,7 @@ QString TMarketplaceGateway::TokenRenovavel(const QString& nome) {
                       " erro:" + erro);
       e_.AddLog(TOperacaoLog::GerarToken, "", TTipoLog::Erro,
                 "Erro ao Gerar Token " + nome + " " + erro);
+      e_.DescartarTokens(erro);
       throw Erro(erro);
     }
   }

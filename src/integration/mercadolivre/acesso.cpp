@@ -1,6 +1,6 @@
 // Mercado Livre access: the token the gateway hands out (asked for again
-// after five minutes), the seller id of the gateway's variables, the API
-// base and the requests to the API.
+// after five minutes), the seller id of the gateway's variables (kept with
+// the profile's gateway token), the API base and the requests to the API.
 #include "common/error.h"
 #include "common/text.h"
 #include "integration/gateway_settings.h"
@@ -16,26 +16,32 @@ QString TMercadoLivre::Token() {
     if (!erro.isEmpty()) {
       e_.AddLogThread("Erro ao Gerar Token ML " + erro);
       e_.AddLog(TOperacaoLog::GerarToken, "", TTipoLog::Erro, "Erro ao Gerar Token ML " + erro);
+      e_.DescartarTokens(erro);
       return {};
     }
   }
   return e_.AccessToken();
 }
 
-void TMercadoLivre::BuscarVariaveis() {
-  if (!e_.AccessTokenNorvik().isEmpty() && e_.Agora() <= e_.ExpiresAccessTokenNorvik()) return;
-  e_.GerarTokenNorvikSistemas();
+QString TMercadoLivre::BuscarVariaveis() {
+  if (!e_.TokenGatewayVencido() && !SellerId().isEmpty()) return {};
+  // The seller id is asked with a gateway token of its own profile: never
+  // with none.
+  if (e_.TokenGatewayVencido()) {
+    const QString erro = e_.GerarTokenNorvikSistemas();
+    if (!erro.isEmpty()) return erro;
+  }
   AddVariaveis();
+  return {};
 }
 
 void TMercadoLivre::AddVariaveis() {
   HttpResult result;
   try {
-    result = EnviarComLimite(
-        e_, nullptr,
-        TokenRequest("GET", GatewayBaseUrl() +
-                                "/v1/index.php/mercadolivre/variaveis?access_token=" +
-                                IdNaUrl(e_.AccessTokenNorvik())));
+    result = EnviarComToken(
+        e_, TokenRequest("GET", GatewayBaseUrl() +
+                                    "/v1/index.php/mercadolivre/variaveis?access_token=" +
+                                    IdNaUrl(e_.AccessTokenNorvik())));
   } catch (const HttpFailure& e) {
     throw Erro(e.message());
   }
@@ -43,15 +49,15 @@ void TMercadoLivre::AddVariaveis() {
   try {
     json = ParseJson(QString::fromUtf8(result.body));
   } catch (const Erro&) {
-    FSellerId.clear();
+    e_.GuardarSellerIdMercadoLivre({});
     return;
   }
-  FSellerId = JsonStr(json, "seller_id");
+  e_.GuardarSellerIdMercadoLivre(JsonStr(json, "seller_id"));
 }
 
 QString TMercadoLivre::GerarToken() {
   try {
-    BuscarVariaveis();
+    if (const QString erro = BuscarVariaveis(); !erro.isEmpty()) return erro;
     QByteArray reply;
     e_.PedirTokenMarketplace(0, reply);
     if (reply.isEmpty()) return kFalhaConectar;
@@ -94,7 +100,7 @@ THttpResp TMercadoLivre::Requisitar(THttpRequestMethod HttpMethod, const QString
 
   // Every error status is logged; 400 to 410 also come back in RespStr.
   return e_.LerRespostaDireta(
-      HttpMethod, EnviarComLimite(e_, nullptr, request), StreamReq,
+      HttpMethod, EnviarComToken(e_, request), StreamReq,
       [](int status) { return status <= 410; }, [](int) { return true; });
 }
 

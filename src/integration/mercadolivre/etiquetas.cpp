@@ -38,7 +38,7 @@ QByteArray TMercadoLivre::getEtiqZpl(const QString& IdShipping, int& StatusReq) 
     AplicarLimites(request);
     request.headers = {{"Authorization", ("Bearer " + Token()).toUtf8()}};
     // The archive's bytes as they came: no text reading of them.
-    const HttpResult result = EnviarComLimite(e_, nullptr, request);
+    const HttpResult result = EnviarComToken(e_, request);
     StatusReq = result.status;
     return result.body;
   } catch (const std::exception& e) {

@@ -42,10 +42,12 @@ class TMercadoLivre : public TMarketplace {
 
   // The token request; an error text, empty on success.
   QString GerarToken();
-  // The gateway token and the seller id, when the gateway token expired.
-  void BuscarVariaveis();
+  // The gateway token and the seller id of the profile, when the gateway
+  // token expired or no seller id came with it; the gateway token's error
+  // text, empty when it is valid.
+  QString BuscarVariaveis();
   void AddVariaveis();
-  const QString& SellerId() const { return FSellerId; }
+  const QString& SellerId() const { return e_.SellerIdMercadoLivre(); }
 
   // A request to the Mercado Livre API with the marketplace token. For POST
   // and PUT StreamReq holds the body bytes; for GET and DELETE it must be
@@ -102,8 +104,6 @@ class TMercadoLivre : public TMarketplace {
   bool LerPedido(const ordered_json& resultado, TEPedido& pedido);
   void LerItens(const ordered_json& resultado, const QString& pack, TEPedido& pedido);
   THttpResp PostarArquivo(const QString& caminho, const QByteArray& corpo, const QByteArray& tipo);
-
-  QString FSellerId;
 };
 
 }  // namespace norvik

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "config/http_client.h"
 #include "erp/cancelamento_pedido.h"
+#include "integration/limite_requisicoes.h"
 #include "erp/dados_epedido.h"
 #include "integration/gateway_settings.h"
 #include "integration/mercadolivre/mercado_livre.h"
@@ -109,7 +110,7 @@ THttpResp TMercadoLivre::PostarArquivo(const QString& caminho, const QByteArray&
   request.readTimeoutMs = 30000;
   request.headers = {{"Authorization", ("Bearer " + Token()).toUtf8()}, {"Content-Type", tipo}};
   request.body = corpo;
-  const HttpResult result = SendOnce(request);
+  const HttpResult result = EnviarComToken(e_, request);
   THttpResp resp;
   resp.StatusCode = result.status;
   resp.RespStr = QString::fromUtf8(result.body);

@@ -76,7 +76,7 @@ void TMercadoLivre::ImportarPedidos(TDataSet& pQuery) {
     QByteArray stream;
     const THttpResp resp =
         Requisitar(THttpRequestMethod::hmGet,
-                   e_.getEndPoint() + "/orders/search?seller=" + IdNaUrl(FSellerId) +
+                   e_.getEndPoint() + "/orders/search?seller=" + IdNaUrl(SellerId()) +
                        "&order.status=paid&offset=" + QString::number(pagina * limite) +
                        "&limit=" + QString::number(limite) + "&tags=not_delivered" +
                        "&order.date_last_updated.from=" + de + "&order.date_last_updated.to=" + ate,

@@ -12,6 +12,7 @@ QString TShein::Token() {
     if (!erro.isEmpty()) {
       e_.AddLogThread("Get Token Shein erro:" + erro);
       e_.AddLog(TOperacaoLog::GerarToken, "", TTipoLog::Erro, "Erro ao Gerar Token Shein " + erro);
+      e_.DescartarTokens(erro);
       throw Erro(erro);
     }
   }

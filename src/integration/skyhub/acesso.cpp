@@ -1,13 +1,10 @@
 // SkyHub access: the API base and the requests, with the keys of the
-// deployment settings, on one connection kept from call to call.
+// deployment settings, on the engine's client.
 #include "integration/gateway_settings.h"
 #include "integration/limite_requisicoes.h"
 #include "integration/skyhub/skyhub.h"
 
 namespace norvik {
-
-TSkyHub::TSkyHub(TIntegracao& engine)
-    : TMarketplace(engine), FIdHttp(std::make_unique<HttpClient>()) {}
 
 QString TSkyHub::EndPoint() {
   return SkyHubApiBase();
@@ -31,7 +28,7 @@ THttpResp TSkyHub::Requisitar(THttpRequestMethod HttpMethod, const QString& URI,
 
   // A 400 comes back in RespStr unlogged; every other error status is logged.
   return e_.LerRespostaDireta(
-      HttpMethod, EnviarComLimite(e_, FIdHttp.get(), request), StreamReq,
+      HttpMethod, EnviarComLimite(e_, request), StreamReq,
       [](int status) { return status == 400; }, [](int status) { return status != 400; });
 }
 

@@ -3,30 +3,24 @@
 // order queue read and staged (pedidos.cpp) and each staged order converted
 // (conversao.cpp). SkyHub receives no stock, invoice or shipment from here.
 
-#include <memory>
-
-#include "config/http_client.h"
 #include "integration/marketplace.h"
 
 namespace norvik {
 
 class TSkyHub : public TMarketplace {
  public:
-  explicit TSkyHub(TIntegracao& engine);
+  using TMarketplace::TMarketplace;
 
   QString NomeToken() const override { return QStringLiteral("SkyHub"); }
   void ImportarPedidos(TDataSet& pQuery) override;
   void GravarPedido(TDataSet& pQuery, int pLinha) override;
   QString EndPoint() override;
 
-  // A request to the SkyHub API (the connection is kept). A 400 comes back
+  // A request to the SkyHub API. A 400 comes back
   // in RespStr unlogged; every other error status is logged.
   THttpResp Requisitar(THttpRequestMethod HttpMethod, const QString& URI, QByteArray& StreamReq);
   // Stages a new SkyHub order and acknowledges it; returns its code.
   QString ProcessarJsonPedido(TDataSet& pQuery, const QString& documento);
-
- private:
-  std::unique_ptr<HttpClient> FIdHttp;
 };
 
 }  // namespace norvik
