@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/dataset.h"
@@ -204,9 +205,10 @@ class TIntegracao {
   // of the profile (integracao_dispatch.cpp, conversao.cpp)
   void Executar(TOperacao operacao, TDataSet& pQuery);
   void ImportarPedidosECommerce(TDataSet& pQuery);
-  // The staged orders of the profile still without a sales order, converted
-  // row by row or in batches of 30, with the totals refreshed after each
-  // batch.
+  // The staged orders of the profile still without a sales order, read 30
+  // at a time in ID_PE order (never the whole backlog) and converted row by
+  // row or as a batch; each is taken at most once per call. pQuery holds the
+  // batch being converted and is closed at the end.
   void GravarPedidosECommerce(TDataSet& pQuery);
   void EnviarNFeECommerce(TDataSet& pQuery);
   void GerarRastreioECommerce(TDataSet& pQuery);
@@ -319,6 +321,12 @@ class TIntegracao {
   void AddLogThread(const QString& pTexto);
   // An error: the text log line and the 'E' entry of the operation.
   void LogErro(TOperacaoLog pOperacao, const QString& pIdentificador, const QString& pTexto);
+  // The order the running per-order step works on (TPedidoEmCurso); empty
+  // outside one, and during a request made for a whole batch.
+  const QString& PedidoEmCurso() const { return FPedidoEmCurso; }
+  // A failed request: the text-log line and the 'E' entry of "HTTP
+  // Request", under the order in course like every other entry of it.
+  void LogErroHttp(const QString& pTexto);
   // The text with this engine's secrets and every token or secret member of
   // a raw reply masked, for the logs.
   QString SemSegredos(const QString& text) const;
@@ -395,6 +403,23 @@ class TIntegracao {
   // object that runs it.
   std::map<int, std::unique_ptr<TMarketplace>> FMarketplaces;
   TRelogio* FRelogio = &RelogioPadrao();
+  QString FPedidoEmCurso;
+  friend class TPedidoEmCurso;
+};
+
+// Names the order a per-order step works on for as long as the step runs;
+// an inner one (a step inside another) gives the outer order back at its end.
+class TPedidoEmCurso {
+ public:
+  TPedidoEmCurso(TIntegracao& engine, const QString& pedido)
+      : e_(engine), anterior_(std::exchange(engine.FPedidoEmCurso, pedido.trimmed())) {}
+  ~TPedidoEmCurso() { e_.FPedidoEmCurso = anterior_; }
+  TPedidoEmCurso(const TPedidoEmCurso&) = delete;
+  TPedidoEmCurso& operator=(const TPedidoEmCurso&) = delete;
+
+ private:
+  TIntegracao& e_;
+  QString anterior_;
 };
 
 // "01/01/2000 00:00:00": the expiry a profile change gives every token.

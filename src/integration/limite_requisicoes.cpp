@@ -42,12 +42,11 @@ HttpResult EnviarComLimite(TIntegracao& engine, HttpClient* client, const HttpRe
     HttpResult result = client ? client->Send(request) : SendOnce(request);
     if (result.status != 429) return result;
     if (repeticao >= limite.Repeticoes) {
-      engine.LogErro(TOperacaoLog::HttpRequest, destino,
-                     QStringLiteral("Limite de requisições excedido (HTTP 429) em %1 após %2 "
-                                    "tentativas: %3")
-                         .arg(destino)
-                         .arg(repeticao + 1)
-                         .arg(QString::fromUtf8(result.body.left(200))));
+      engine.LogErroHttp(QStringLiteral("Limite de requisições excedido (HTTP 429) em %1 após %2 "
+                                        "tentativas: %3")
+                             .arg(destino)
+                             .arg(repeticao + 1)
+                             .arg(QString::fromUtf8(result.body.left(200))));
       return result;
     }
     const qint64 espera = std::min<qint64>(
