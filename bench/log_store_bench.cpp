@@ -110,6 +110,10 @@ void Postar(benchmark::State& state) {
     state.SetIterationTime(relogio.nsecsElapsed() / 1e9);
   }
   state.SetItemsProcessed(state.iterations() * entradas);
+  // The rate the store must keep up with: at least 100,000 entries a second.
+  state.counters["entradas_por_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * entradas),
+                         benchmark::Counter::kIsRate);
 }
 
 void BM_LogEntriesPerSecond(benchmark::State& state) {
@@ -155,9 +159,12 @@ BENCHMARK(BM_LookupBehindQueuedEntries)->Arg(1000)->UseManualTime()->Unit(benchm
 void BM_ErrorCountAtAMillion(benchmark::State& state) {
   norvik::LogStore& store = StoreDeUmMilhao().Store();
   const QDateTime agora = QDateTime::currentDateTime();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(
-        store.ContarErros(3, "Importar Pedido", agora.addSecs(-3600), agora));
+  qint64 erros = 0;
+  for (auto _ : state) {
+    erros = store.ContarErros(3, "Importar Pedido", agora.addSecs(-3600), agora);
+    benchmark::DoNotOptimize(erros);
+  }
+  state.counters["erros_contados"] = static_cast<double>(erros);
 }
 BENCHMARK(BM_ErrorCountAtAMillion)->Unit(benchmark::kMicrosecond);
 
