@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include "cenario_shopee.h"
+#include "config/erp_connections.h"
 #include "config/firebird.h"
 #include "erp/clientes.h"
 #include "erp/pedido_venda.h"
@@ -39,10 +40,10 @@ double PicoMemoriaMB() {
 
 // The pass on a thread with its own connection and engine; the main thread
 // serves what the pass hands over until the pass ends and all is written.
-double PassarEmThread(const QString& banco, const QString& log) {
+double PassarEmThread(const QString& banco, const QString& log, QString& erro) {
   double segundos = 0;
   QThread* worker = QThread::create([&] {
-    {
+    try {
       QSqlDatabase db = OpenFirebird(
           "bench-passagem-worker",
           {QString(), banco, QString(), QString(), QStringLiteral("SYSDBA"), QString()});
@@ -50,12 +51,15 @@ double PassarEmThread(const QString& banco, const QString& log) {
       engine.FConnection = db;
       engine.FLogFile = log;
       engine.SetPerfilIntegracao(3);
+      if (!engine.GetPerfilValido()) erro = QStringLiteral("perfil 3 inválido");
       TDataSet pedidos;
       QElapsedTimer relogio;
       relogio.start();
       engine.GravarPedidosECommerce(pedidos);
       segundos = relogio.nsecsElapsed() / 1e9;
       db.close();
+    } catch (const std::exception& e) {
+      erro = QString::fromUtf8(e.what());
     }
     QSqlDatabase::removeDatabase("bench-passagem-worker");
   });
@@ -125,13 +129,22 @@ void BM_PassagemShopee(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   bench::CenarioShopee c("bench-passagem");
   c.simulador->SetRecording(false);  // the simulator's own memory stays flat
+  // The main thread's ERP connection, which serves the pass's parameter lookups.
+  OpenFirebird(ErpConnections::kConZPX, {QString(), c.dir.filePath("bench-passagem.fdb"), QString(),
+                                         QString(), QStringLiteral("SYSDBA"), QString()});
   const double sqlPorPedido = SqlPorPedido(c, 100);
   double segundos = 0;
   for (auto _ : state) {
     state.PauseTiming();
     c.Estagiar(n);
     state.ResumeTiming();
-    const double passagem = PassarEmThread(c.dir.filePath("bench-passagem.fdb"), c.dir.filePath("bench.log"));
+    QString erro;
+    const double passagem =
+        PassarEmThread(c.dir.filePath("bench-passagem.fdb"), c.dir.filePath("bench.log"), erro);
+    if (!erro.isEmpty()) {
+      state.SkipWithError(erro.toStdString().c_str());
+      break;
+    }
     state.SetIterationTime(passagem);
     segundos += passagem;
   }
@@ -144,6 +157,9 @@ void BM_PassagemShopee(benchmark::State& state) {
                                 "SELECT COUNT(*) FROM E_PEDIDOS WHERE ID_PERFIL_INTEGRACAO_PE = 3 "
                                 "AND NUM_PEDVENDA_PE IS NULL");
   state.counters["pendentes_no_fim"] = pendentes.next() ? pendentes.value(0).toDouble() : -1;
+  pendentes.finish();
+  QSqlDatabase::database(ErpConnections::kConZPX, false).close();
+  QSqlDatabase::removeDatabase(ErpConnections::kConZPX);
 }
 BENCHMARK(BM_PassagemShopee)
     ->Arg(100)
