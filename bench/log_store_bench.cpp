@@ -62,7 +62,7 @@ void Encher(norvik::LogStore& store) {
           "INSERT INTO log (perfil, operacao, identificador, data, tipo, mensagem) "
           "SELECT 1 + i % 5, CASE i % 3 WHEN 0 THEN 'Importar Pedido' WHEN 1 THEN 'Gravar "
           "Pedido' ELSE 'Enviar NFe' END, 'PED' || i, "
-          "strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || (%1 - i) / 10 || ' seconds'), "
+          "strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || ((%1 - i) / 10) || ' seconds'), "
           "CASE WHEN i % 10 = 0 THEN 'E' ELSE 'I' END, "
           "'Erro ao importar o pedido ' || i || ': Falha ao conectar com o servidor.' FROM n")
           .arg(kMilhao));
@@ -161,7 +161,8 @@ void BM_ErrorCountAtAMillion(benchmark::State& state) {
   const QDateTime agora = QDateTime::currentDateTime();
   qint64 erros = 0;
   for (auto _ : state) {
-    erros = store.ContarErros(3, "Importar Pedido", agora.addSecs(-3600), agora);
+    // Profile 1 holds the errors of the filled store (every tenth entry).
+    erros = store.ContarErros(1, "Importar Pedido", agora.addSecs(-3600), agora);
     benchmark::DoNotOptimize(erros);
   }
   state.counters["erros_contados"] = static_cast<double>(erros);
