@@ -5,11 +5,10 @@
 // minimal loop (prepared once per transaction, values bound, rows fetched).
 #include <benchmark/benchmark.h>
 
-#include <QHash>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "banco_demo.h"
+#include "reexecucao_sql.h"
 #include "common/error.h"
 #include "common/sql.h"
 #include "erp/clientes.h"
@@ -101,46 +100,22 @@ BENCHMARK(BM_ConverterPedido)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 void BM_MesmosComandosSemLogica(benchmark::State& state) {
   // The statements of one real conversion, with the values to renew per order.
-  const int idGravado = NovoPedidoEncenado();
-  std::vector<TComandoExecutado> registro;
+  bench::TConversaoGravada gravada;
+  gravada.IdEPedido = NovoPedidoEncenado();
   TComandosErp gravador(Banco());
-  gravador.Registrar(&registro);
-  const QString numeroGravado = ConverterPedido(gravador, Perfil(), Cabecalho(idGravado),
-                                                Itens(static_cast<int>(state.range(0))), Cliente)
-                                    .NumPedido;
+  gravador.Registrar(&gravada.Comandos);
+  gravada.NumPedido = ConverterPedido(gravador, Perfil(), Cabecalho(gravada.IdEPedido),
+                                      Itens(static_cast<int>(state.range(0))), Cliente)
+                          .NumPedido;
   static int ordem = 0;  // numbers stay unique across repetitions
   for (auto _ : state) {
     state.PauseTiming();
     const int id = NovoPedidoEncenado();
     const QString numero = QStringLiteral("EB%1").arg(++ordem, 6, 10, QChar('0'));
     state.ResumeTiming();
-    QSqlDatabase db = Banco();
-    if (!db.transaction()) throw Erro("transaction");
-    QHash<QString, QSqlQuery> preparados;
-    for (const TComandoExecutado& comando : registro) {
-      auto it = preparados.find(comando.Sql);
-      if (it == preparados.end()) {
-        it = preparados.insert(comando.Sql, QSqlQuery(db));
-        it->setForwardOnly(true);
-        if (!it->prepare(comando.Sql)) throw Erro(comando.Sql);
-      }
-      SqlBindList valores = comando.Valores;
-      for (auto& [nome, valor] : valores) {
-        if (valor.typeId() == QMetaType::QString && valor.toString() == numeroGravado)
-          valor = numero;
-        else if (valor.typeId() == QMetaType::Int && valor.toInt() == idGravado)
-          valor = id;
-      }
-      ExecPrepared(*it, valores);
-      // The driver can't fetch from a procedure without outputs (the audit).
-      const bool busca = it->isSelect() && !comando.Sql.startsWith("EXECUTE PROCEDURE");
-      while (busca && it->next()) {
-      }
-    }
-    preparados.clear();
-    if (!db.commit()) throw Erro("commit");
+    bench::Reexecutar(Banco(), gravada, id, numero);
   }
-  state.counters["comandos_por_pedido"] = static_cast<double>(registro.size());
+  state.counters["comandos_por_pedido"] = static_cast<double>(gravada.Comandos.size());
 }
 BENCHMARK(BM_MesmosComandosSemLogica)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond);
 

@@ -62,7 +62,7 @@ void Encher(norvik::LogStore& store) {
           "INSERT INTO log (perfil, operacao, identificador, data, tipo, mensagem) "
           "SELECT 1 + i % 5, CASE i % 3 WHEN 0 THEN 'Importar Pedido' WHEN 1 THEN 'Gravar "
           "Pedido' ELSE 'Enviar NFe' END, 'PED' || i, "
-          "strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || (%1 - i) / 10 || ' seconds'), "
+          "strftime('%Y-%m-%d %H:%M:%f', 'now', '-' || ((%1 - i) / 10) || ' seconds'), "
           "CASE WHEN i % 10 = 0 THEN 'E' ELSE 'I' END, "
           "'Erro ao importar o pedido ' || i || ': Falha ao conectar com o servidor.' FROM n")
           .arg(kMilhao));
@@ -110,6 +110,10 @@ void Postar(benchmark::State& state) {
     state.SetIterationTime(relogio.nsecsElapsed() / 1e9);
   }
   state.SetItemsProcessed(state.iterations() * entradas);
+  // The rate the store must keep up with: at least 100,000 entries a second.
+  state.counters["entradas_por_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * entradas),
+                         benchmark::Counter::kIsRate);
 }
 
 void BM_LogEntriesPerSecond(benchmark::State& state) {
@@ -155,9 +159,13 @@ BENCHMARK(BM_LookupBehindQueuedEntries)->Arg(1000)->UseManualTime()->Unit(benchm
 void BM_ErrorCountAtAMillion(benchmark::State& state) {
   norvik::LogStore& store = StoreDeUmMilhao().Store();
   const QDateTime agora = QDateTime::currentDateTime();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(
-        store.ContarErros(3, "Importar Pedido", agora.addSecs(-3600), agora));
+  qint64 erros = 0;
+  for (auto _ : state) {
+    // Profile 1 holds the errors of the filled store (every tenth entry).
+    erros = store.ContarErros(1, "Importar Pedido", agora.addSecs(-3600), agora);
+    benchmark::DoNotOptimize(erros);
+  }
+  state.counters["erros_contados"] = static_cast<double>(erros);
 }
 BENCHMARK(BM_ErrorCountAtAMillion)->Unit(benchmark::kMicrosecond);
 

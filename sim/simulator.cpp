@@ -194,6 +194,11 @@ void Simulator::ClearRequests() {
   records_.clear();
 }
 
+void Simulator::SetRecording(bool on) {
+  std::lock_guard guard(records_lock_);
+  recording_ = on;
+}
+
 bool Simulator::WaitForRequests(size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock guard(records_lock_);
   return records_changed_.wait_for(guard, timeout, [&] { return records_.size() >= count; });
@@ -257,7 +262,7 @@ RecordedRequest Simulator::Record(const httplib::Request& in, const std::string&
   request.remote_port = in.remote_port;
   {
     std::lock_guard guard(records_lock_);
-    records_.push_back(request);
+    if (recording_) records_.push_back(request);
   }
   records_changed_.notify_all();
   return request;

@@ -65,6 +65,9 @@ class Simulator {
   std::vector<RecordedRequest> Requests() const;
   std::vector<RecordedRequest> RequestsTo(std::string_view path) const;
   void ClearRequests();
+  // Whether requests are recorded (from now on); a long run that asserts
+  // nothing on them (a benchmark) turns it off, so its memory stays flat.
+  void SetRecording(bool on);
   // Waits until at least count requests have been recorded; false on time-out.
   bool WaitForRequests(size_t count, std::chrono::milliseconds timeout) const;
 
@@ -109,6 +112,7 @@ class Simulator {
   mutable std::mutex records_lock_;
   mutable std::condition_variable records_changed_;
   std::vector<RecordedRequest> records_;
+  bool recording_ = true;
 
   mutable std::mutex services_lock_;
   std::vector<Mount> services_;

@@ -51,4 +51,18 @@ std::optional<TItemEstoque> EncontrouProdItemEstoque(TComandosErp& pComandos, in
   return BuscaProdutoItemEstoque(pComandos, pSku, -1);
 }
 
+QString TextoSkuInvalido(const QString& pSku, const QString& pVariacao) {
+  const bool comVariacao = !pVariacao.isEmpty();
+  QString texto = QStringLiteral("Erro ao importar o pedido. Item com SKU inválido.");
+  texto += pSku.isEmpty() ? QStringLiteral(" Item sem SKU") : " SKU \"" + pSku + "\"";
+  if (comVariacao) texto += ", variação \"" + pVariacao + "\"";
+  texto += QStringLiteral(": nenhum item de estoque do ERP tem esse código");
+  if (comVariacao) texto += QStringLiteral(" e a variação não está vinculada a um item de estoque");
+  texto += QStringLiteral(". Cadastre o SKU no ERP");
+  if (comVariacao)
+    texto +=
+        QStringLiteral(" ou vincule a variação ao item de estoque nos produtos do marketplace");
+  return texto + '.';
+}
+
 }  // namespace norvik

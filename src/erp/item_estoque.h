@@ -29,4 +29,10 @@ int getIdProdItemEstoqueVariacao(TComandosErp& pComandos, int pPerfil, const QSt
 std::optional<TItemEstoque> EncontrouProdItemEstoque(TComandosErp& pComandos, int pPerfil,
                                                      const QString& pVariacao, const QString& pSku);
 
+// Why an item resolves to no stock item, for the order's log: "Erro ao
+// importar o pedido. Item com SKU inválido." followed by the SKU and the
+// variation looked for and what the ERP needs (the SKU registered, or the
+// variation mapped to a stock item).
+QString TextoSkuInvalido(const QString& pSku, const QString& pVariacao);
+
 }  // namespace norvik

@@ -30,16 +30,24 @@ void RestagiarItens(TComandosErp& c, int idPedido) {
   c.Exec("DELETE FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID", {{":ID", idPedido}});
 }
 
+void MarcarItemSkuInvalido(TComandosErp& c, int idItem) {
+  c.Exec(QStringLiteral("UPDATE E_PEDIDOS_ITENS SET SITUACAO_PI = 'SKU INVALIDO', STATUS_PI = 'I' "
+                        "WHERE ID_PI = :ID"),
+         {{":ID", idItem}});
+}
+
 std::vector<TItemLido> ItensEstagiados(const QSqlDatabase& pConexao, int idPedido) {
   TDataSet staged;
-  staged.Open(pConexao,
-              "SELECT ID_PI, SKU_PI, COD_VARIACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI "
-              "FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID ORDER BY ID_PI",
-              {{":ID", idPedido}});
+  staged.Open(
+      pConexao,
+      "SELECT ID_PI, COD_PRODUTO_PI, SKU_PI, COD_VARIACAO_PI, QTDE_PI, PRECO_PI, PRECO_ORIGINAL_PI "
+      "FROM E_PEDIDOS_ITENS WHERE ID_PEDIDOS_PI = :ID ORDER BY ID_PI",
+      {{":ID", idPedido}});
   std::vector<TItemLido> itens;
   for (int i = 0; i < staged.RecordCount(); ++i) {
     TItemLido item;
     item.Id = staged.Value(i, "ID_PI").toInt();
+    item.CodProduto = staged.Value(i, "COD_PRODUTO_PI").toString().trimmed();
     item.Sku = staged.Value(i, "SKU_PI").toString().trimmed();
     item.CodVariacao = staged.Value(i, "COD_VARIACAO_PI").toString().trimmed();
     item.Qtde = staged.Value(i, "QTDE_PI").toDouble();

@@ -34,9 +34,13 @@ int EstagiarItem(TComandosErp& c, const TItemEstagiado& item);
 // Removes every staged line of the order, before its detail stages them anew.
 void RestagiarItens(TComandosErp& c, int idPedido);
 
+// Marks the staged line as one whose SKU no stock item has: "SKU INVALIDO", status "I".
+void MarcarItemSkuInvalido(TComandosErp& c, int idItem);
+
 // A staged line as the conversion reads it back; texts trimmed.
 struct TItemLido {
   int Id = 0;
+  QString CodProduto;
   QString Sku;
   QString CodVariacao;
   double Qtde = 0;

@@ -130,8 +130,8 @@ void GravarLinha(TComandosErp& c, const TCabecalhoPedidoVenda& cab, const QStrin
 
 }  // namespace
 
-ErroSkuInvalido::ErroSkuInvalido()
-    : Erro(QStringLiteral("Erro ao importar o pedido. Item com SKU inválido.")) {}
+ErroSkuInvalido::ErroSkuInvalido(const TItemPedidoVenda& pItem)
+    : Erro(TextoSkuInvalido(pItem.Sku, pItem.CodVariacao)), IdItem(pItem.IdItem) {}
 
 QString NumeroPedidoVenda(qint64 pGerador) {
   const QString numero = "EC" + QString::number(pGerador).rightJustified(6, '0');
@@ -164,7 +164,7 @@ TPedidoVendaGravado GravarPedidoVenda(TComandosErp& pComandos, const TPerfilPedi
   for (const TItemPedidoVenda& item : pItens) {
     const auto estoque =
         EncontrouProdItemEstoque(pComandos, pPerfil.Perfil, item.CodVariacao, item.Sku);
-    if (!estoque) throw ErroSkuInvalido();
+    if (!estoque) throw ErroSkuInvalido(item);
     const TListaItemOrigem origens =
         pCabecalho.SemAlocacao
             ? TListaItemOrigem{{QString(), QString(), 0, item.Qtde, QString(), {}}}

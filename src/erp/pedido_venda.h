@@ -66,10 +66,12 @@ struct TPedidoVendaGravado {
 };
 
 // A staged item that resolves to no stock item: the staged order's outcome
-// becomes "SKUINV".
+// becomes "SKUINV" and its staged line "SKU INVALIDO". The message names the
+// SKU and variation (TextoSkuInvalido).
 class ErroSkuInvalido : public Erro {
  public:
-  ErroSkuInvalido();
+  explicit ErroSkuInvalido(const TItemPedidoVenda& pItem);
+  int IdItem;  // the staged line (ID_PI); 0 when the item has none
 };
 
 // "EC" + the generator value with at least six digits. Raises for a value

@@ -1,7 +1,9 @@
 // GravarPedidosECommerce: the stock publications an earlier pass could not
 // make, then the staged orders of the profile still without a sales order,
-// converted row by row (Mercado Livre, SkyHub) or in batches of 30 (Shopee,
-// Shein, TikTok Shop), with the totals refreshed after each batch.
+// read 30 at a time and converted row by row (Mercado Livre, SkyHub) or as a
+// batch (Shopee, Shein, TikTok Shop). The totals and their notification are
+// the order worker's, once per pass of the profile.
+#include "common/sql.h"
 #include "integration/integracao.h"
 #include "integration/marketplace.h"
 
@@ -29,37 +31,45 @@ TPerfilPedido TIntegracao::PerfilPedido() const {
 
 void TIntegracao::GravarPedidosECommerce(TDataSet& pQuery) {
   PublicarEstoquePendente();
-  pQuery.Close();
-  pQuery.Open(FConnection,
-              "SELECT * FROM E_PEDIDOS WHERE ID_PERFIL_INTEGRACAO_PE = :PERFIL and "
-              "NUM_PEDVENDA_PE is null",
-              {{":PERFIL", FPerfilIntegracao}});
-  AddLogThread("Gravar Pedidos ECommerce " + QString::number(pQuery.RecordCount()));
+  QSqlQuery pendentes = ExecSql(FConnection,
+                                "SELECT COUNT(*) FROM E_PEDIDOS WHERE ID_PERFIL_INTEGRACAO_PE = "
+                                ":PERFIL and NUM_PEDVENDA_PE is null",
+                                {{":PERFIL", FPerfilIntegracao}});
+  AddLogThread("Gravar Pedidos ECommerce " +
+               QString::number(pendentes.next() ? pendentes.value(0).toInt() : 0));
+  pendentes.finish();
   TMarketplace& marketplace = Marketplace();
-  QStringList numeros;
-  for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
-    if (marketplace.ConverteEmLotes())
-      numeros << pQuery.Value(linha, "NUM_PEDIDO_PE").toString();
-    else
-      marketplace.GravarPedido(pQuery, linha);
-  }
-  // Pending counters already notified in this call; a batch notifies again
-  // only when one of them changed.
-  int naoFaturados = 0, importadosErro = 0, etiqNaoImpressa = 0;
-  for (int inicio = 0; inicio < numeros.size(); inicio += kLotePedidos) {
-    const QString lote = numeros.mid(inicio, kLotePedidos).join(',');
-    marketplace.GravarLote(pQuery, lote);
-    const TTotaisPedidos totais = TotalizarPedidos(FConnection, FPerfilIntegracao, false);
-    const auto mudou = [](int valor, int lembrado) { return valor > 0 && valor != lembrado; };
-    if (mudou(totais.QtdeNaoFaturados, naoFaturados) ||
-        mudou(totais.QtdeImportadosErro, importadosErro) ||
-        mudou(totais.EtiqNaoImpressa, etiqNaoImpressa)) {
-      naoFaturados = totais.QtdeNaoFaturados;
-      importadosErro = totais.QtdeImportadosErro;
-      etiqNaoImpressa = totais.EtiqNaoImpressa;
-      TotalizarPedidos(FConnection, FPerfilIntegracao, true);
+  // A batch at a time, each after the last order of the one before: the
+  // backlog is never held whole, and an order left pending (unpaid, failed)
+  // is not read again in this pass nor holds back the orders after it.
+  // Past the pass's time the orders left wait for the next pass.
+  int depois = 0;
+  for (;;) {
+    if (const QString esgotada = PassagemEsgotada(); !esgotada.isEmpty()) {
+      AddLogThread(esgotada);
+      break;
     }
+    pQuery.Close();
+    pQuery.Open(FConnection,
+                "SELECT FIRST " + QString::number(kLotePedidos) +
+                    " * FROM E_PEDIDOS WHERE ID_PERFIL_INTEGRACAO_PE = :PERFIL and "
+                    "NUM_PEDVENDA_PE is null AND ID_PE > :DEPOIS ORDER BY ID_PE",
+                {{":PERFIL", FPerfilIntegracao}, {":DEPOIS", depois}});
+    const int lidos = pQuery.RecordCount();
+    if (lidos == 0) break;
+    depois = pQuery.Value(lidos - 1, "ID_PE").toInt();
+    if (marketplace.ConverteEmLotes()) {
+      QStringList numeros;
+      for (int linha = 0; linha < lidos; ++linha)
+        numeros << pQuery.Value(linha, "NUM_PEDIDO_PE").toString();
+      marketplace.GravarLote(pQuery, numeros.join(','));
+    } else {
+      for (int linha = 0; linha < lidos && PassagemEsgotada().isEmpty(); ++linha)
+        marketplace.GravarPedido(pQuery, linha);
+    }
+    if (lidos < kLotePedidos) break;
   }
+  pQuery.Close();
 }
 
 }  // namespace norvik

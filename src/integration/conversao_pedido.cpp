@@ -1,8 +1,8 @@
 #include "integration/conversao_pedido.h"
 
-#include "erp/marcadores.h"
-
 #include "common/error.h"
+#include "erp/itens_estagiados.h"
+#include "erp/marcadores.h"
 #include "erp/transacao.h"
 #include "integration/integracao.h"
 
@@ -75,7 +75,12 @@ TConversao ConverterPedidoMarketplace(TIntegracao& pEngine, TOperacaoLog pOperac
   } catch (const ErroSkuInvalido& ex) {
     pEngine.LogErro(pOperacao, numero,
                     "Rollback - Ocorreu um erro ao inserir os dados do pedido: " + MessageOf(ex));
-    MarcarResultadoPedido(pEngine.FConnection, pCabecalho.IdEPedido, kSkuInvalido);
+    // The order ends as "SKUINV" and the line that failed shows why, together.
+    TTransacao tx(pEngine.FConnection);
+    TComandosErp c(pEngine.FConnection);
+    GravarResultadoPedido(c, pCabecalho.IdEPedido, kSkuInvalido, 0);
+    if (ex.IdItem > 0) MarcarItemSkuInvalido(c, ex.IdItem);
+    tx.Commit();
     r.Resultado = TResultadoConversao::SkuInvalido;
   } catch (const std::exception& ex) {
     // Anything but an unknown SKU leaves the order for the next run.

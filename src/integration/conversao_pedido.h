@@ -18,7 +18,8 @@ class TIntegracao;
 enum class TResultadoConversao {
   Convertido,   // the sales order is written and the staged row points at it
   JaImportado,  // an earlier sales order holds the order; the row now points at it
-  SkuInvalido,  // an item resolves to no stock item; the row is marked "SKUINV"
+  SkuInvalido,  // an item resolves to no stock item; the row is marked "SKUINV",
+                // its staged line "SKU INVALIDO"
   Pendente,     // any other failure: rolled back, logged, left for the next run
 };
 

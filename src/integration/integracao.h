@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/dataset.h"
@@ -227,9 +228,10 @@ class TIntegracao {
   // of the profile (integracao_dispatch.cpp, conversao.cpp)
   void Executar(TOperacao operacao, TDataSet& pQuery);
   void ImportarPedidosECommerce(TDataSet& pQuery);
-  // The staged orders of the profile still without a sales order, converted
-  // row by row or in batches of 30, with the totals refreshed after each
-  // batch.
+  // The staged orders of the profile still without a sales order, read 30
+  // at a time in ID_PE order (never the whole backlog) and converted row by
+  // row or as a batch; each is taken at most once per call. pQuery holds the
+  // batch being converted and is closed at the end.
   void GravarPedidosECommerce(TDataSet& pQuery);
   void EnviarNFeECommerce(TDataSet& pQuery);
   void GerarRastreioECommerce(TDataSet& pQuery);
@@ -341,6 +343,12 @@ class TIntegracao {
   void AddLogThread(const QString& pTexto);
   // An error: the text log line and the 'E' entry of the operation.
   void LogErro(TOperacaoLog pOperacao, const QString& pIdentificador, const QString& pTexto);
+  // The order the running per-order step works on (TPedidoEmCurso); empty
+  // outside one, and during a request made for a whole batch.
+  const QString& PedidoEmCurso() const { return FPedidoEmCurso; }
+  // A failed request: the text-log line and the 'E' entry of "HTTP
+  // Request", under the order in course like every other entry of it.
+  void LogErroHttp(const QString& pTexto);
   // The text with this engine's secrets and every token or secret member of
   // a raw reply masked, for the logs.
   QString SemSegredos(const QString& text) const;
@@ -360,8 +368,8 @@ class TIntegracao {
   // when no pass was started: the main window's engine).
   QString PassagemEsgotada() const;
   // Raises HttpFailure when the pass's time is over; the first time in a
-  // pass, with an error entry for the request to destino.
-  void VerificarPassagem(const QString& destino);
+  // pass, with an error entry of the order being worked on.
+  void VerificarPassagem();
 
   // Properties that read and write their field directly.
   QSqlDatabase FConnection;  // the owner's ERP connection; not owned
@@ -436,6 +444,23 @@ class TIntegracao {
   TRelogio* FRelogio = &RelogioPadrao();
   QDateTime FInicioPassagem;  // invalid: no pass started
   bool FPassagemAvisada = false;  // the pass's end of time was logged
+  QString FPedidoEmCurso;
+  friend class TPedidoEmCurso;
+};
+
+// Names the order a per-order step works on for as long as the step runs;
+// an inner one (a step inside another) gives the outer order back at its end.
+class TPedidoEmCurso {
+ public:
+  TPedidoEmCurso(TIntegracao& engine, const QString& pedido)
+      : e_(engine), anterior_(std::exchange(engine.FPedidoEmCurso, pedido.trimmed())) {}
+  ~TPedidoEmCurso() { e_.FPedidoEmCurso = anterior_; }
+  TPedidoEmCurso(const TPedidoEmCurso&) = delete;
+  TPedidoEmCurso& operator=(const TPedidoEmCurso&) = delete;
+
+ private:
+  TIntegracao& e_;
+  QString anterior_;
 };
 
 }  // namespace norvik

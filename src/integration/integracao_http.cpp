@@ -43,10 +43,7 @@ THttpResp TIntegracao::LerRespostaDireta(THttpRequestMethod HttpMethod, const Ht
     resp.ErrorCode = result.status;
     const QString erro = "ERROR: " + QString::number(result.status) + " " + texto;
     if (erroNaResposta(result.status)) resp.RespStr = erro;
-    if (erroNoLog(result.status)) {
-      AddLogThread(erro);
-      AddLog(TOperacaoLog::HttpRequest, "", TTipoLog::Erro, erro);
-    }
+    if (erroNoLog(result.status)) LogErroHttp(erro);
     if (!LevaCorpo(HttpMethod)) StreamReq.clear();
   } else if (LevaCorpo(HttpMethod)) {
     resp.RespStr = texto;

@@ -22,6 +22,10 @@ void TIntegracao::LogErro(TOperacaoLog pOperacao, const QString& pIdentificador,
   AddLog(pOperacao, pIdentificador, TTipoLog::Erro, pTexto);
 }
 
+void TIntegracao::LogErroHttp(const QString& pTexto) {
+  LogErro(TOperacaoLog::HttpRequest, FPedidoEmCurso, pTexto);
+}
+
 QString TIntegracao::SemSegredos(const QString& text) const {
   // A raw reply may carry a token the engine never took (an unusable reply):
   // the value of every token or secret member or form field is left out.

@@ -27,12 +27,12 @@ QString TIntegracao::PassagemEsgotada() const {
       .arg(limiteMs / 1000);
 }
 
-void TIntegracao::VerificarPassagem(const QString& destino) {
+void TIntegracao::VerificarPassagem() {
   const QString esgotada = PassagemEsgotada();
   if (esgotada.isEmpty()) return;
   if (!FPassagemAvisada) {
     FPassagemAvisada = true;
-    LogErro(TOperacaoLog::HttpRequest, destino, esgotada);
+    LogErroHttp(esgotada);
   }
   throw HttpFailure(esgotada);
 }
@@ -46,16 +46,15 @@ HttpResult EnviarComLimite(TIntegracao& engine, const HttpRequest& request) {
   const TLimiteRequisicoes limite = LimiteRequisicoes();
   const QString destino = QUrl(request.url).path();  // the query may carry keys
   for (int repeticao = 0;; ++repeticao) {
-    engine.VerificarPassagem(destino);
+    engine.VerificarPassagem();
     HttpResult result = engine.Http().Send(request);
     if (result.status != 429) return result;
     if (repeticao >= limite.Repeticoes) {
-      engine.LogErro(TOperacaoLog::HttpRequest, destino,
-                     QStringLiteral("Limite de requisições excedido (HTTP 429) em %1 após %2 "
-                                    "tentativas: %3")
-                         .arg(destino)
-                         .arg(repeticao + 1)
-                         .arg(QString::fromUtf8(result.body.left(200))));
+      engine.LogErroHttp(QStringLiteral("Limite de requisições excedido (HTTP 429) em %1 após %2 "
+                                        "tentativas: %3")
+                             .arg(destino)
+                             .arg(repeticao + 1)
+                             .arg(QString::fromUtf8(result.body.left(200))));
       return result;
     }
     const qint64 espera = std::min<qint64>(

@@ -35,6 +35,7 @@ QStringList TLoteGateway::Processar(const QStringList& numeros, int porDetalhe) 
     Detalhar(numeros.mid(inicio, porDetalhe));
   QStringList vendidas;
   for (const QString& numero : numeros) {
+    const TPedidoEmCurso emCurso(e_, numero);
     try {
       TPedidoLote* p = Localizar(numero);
       if (!p) continue;
@@ -57,10 +58,11 @@ TPedidoLote* TLoteGateway::Localizar(const QString& numero) {
   return it == pedidos_.end() ? nullptr : &it->second;
 }
 
-void TLoteGateway::AdicionarErro(TPedidoLote& p, const QString& erro) {
+void TLoteGateway::AdicionarErro(TPedidoLote& p, const QString& erro, bool pSkuInvalido) {
   if (p.ComErro) return;
   p.ComErro = true;
   p.Mensagem = erro;
+  p.SkuInvalido = pSkuInvalido;
 }
 
 void TLoteGateway::FalharDetalhe(const QStringList& numeros, const QString& erro) {
@@ -118,9 +120,9 @@ void TLoteGateway::TratarDetalhes(const ordered_json& lista, const QString& memb
 bool TLoteGateway::SkuValido(TComandosErp& c, TPedidoLote& p, const QString& numero,
                              const TItemPedidoVenda& item) {
   if (EncontrouProdItemEstoque(c, e_.PerfilIntegracao(), item.CodVariacao, item.Sku)) return true;
-  const QString m = QStringLiteral("Erro ao importar o pedido. Item com SKU inválido.");
+  const QString m = TextoSkuInvalido(item.Sku, item.CodVariacao);
   e_.LogErro(kOperacao, numero, m);
-  AdicionarErro(p, m);
+  AdicionarErro(p, m, true);
   return false;
 }
 
@@ -192,7 +194,7 @@ bool TLoteGateway::GerarPedido(TPedidoLote& p, const TCabecalhoPedidoVenda& cab,
 
 void TLoteGateway::Encerrar(TPedidoLote& p) {
   // An order that ended otherwise (cancelled with an unknown item) keeps that end.
-  if (p.Mensagem != ErroSkuInvalido().message() || !p.NumPedVenda.isEmpty()) return;
+  if (!p.SkuInvalido || !p.NumPedVenda.isEmpty()) return;
   MarcarResultadoPedido(e_.FConnection, p.IdPE, kSkuInvalido);
   p.NumPedVenda = kSkuInvalido;
 }

@@ -31,7 +31,8 @@ struct TPedidoLote {
   std::optional<ordered_json> Detalhe;  // the detail read in phase 1
   std::vector<TItemPedidoVenda> Itens;  // the staged items, where phase 1 stages them
   bool ComErro = false;
-  QString Mensagem;  // why it is not converted in this batch (first reason)
+  QString Mensagem;          // why it is not converted in this batch (first reason)
+  bool SkuInvalido = false;  // that reason is an item whose SKU no stock item has
 };
 
 class TLoteGateway {
@@ -56,8 +57,8 @@ class TLoteGateway {
   virtual void Converter(const QString& numero, TPedidoLote& p, QStringList& vendidas) = 0;
 
   TPedidoLote* Localizar(const QString& numero);
-  // Keeps the first reason only.
-  static void AdicionarErro(TPedidoLote& p, const QString& erro);
+  // Keeps the first reason only; pSkuInvalido tells that it is an unknown SKU.
+  static void AdicionarErro(TPedidoLote& p, const QString& erro, bool pSkuInvalido = false);
   // Every order of a failed detail request gets the error; logged once.
   void FalharDetalhe(const QStringList& numeros, const QString& erro);
 

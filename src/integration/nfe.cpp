@@ -103,6 +103,7 @@ void TMarketplaceGateway::EnviarNFeGateway(TDataSet& pQuery, const TEnvioNFeGate
   ConsultarStatus(pQuery);
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
+    const TPedidoEmCurso emCurso(e_, pedido);
     Token();  // a token that cannot be had ends the step
     if (pEnvio.PulaCancelado && TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE") == "CANCELLED") {
       e_.AddLogThread("Pedido cancelado. " + pedido);

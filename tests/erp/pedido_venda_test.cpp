@@ -276,7 +276,8 @@ TEST_F(PedidoVenda, EveryFailureLeavesNothingButGeneratorGaps) {
       {"an item without stock item",
        {},
        {Item(1001, "SAND-PRETO-36", "", 1, 50, 40), Item(1002, "NAO-EXISTE", "", 1, 10, 10)},
-       "Item com SKU inválido"},
+       "Item com SKU inválido. SKU \"NAO-EXISTE\": nenhum item de estoque do ERP tem esse "
+       "código. Cadastre o SKU no ERP."},
       {"an order number the staged row cannot hold",
        {"ALTER SEQUENCE ID_PEDVENDA_ECOMMERCE RESTART WITH 999999"},
        {Item(1001, "SAND-PRETO-36", "", 1, 50, 40)},

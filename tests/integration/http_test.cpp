@@ -168,35 +168,46 @@ TEST_F(Http, MercadoLivreErrorStatuses) {
   sim->On("GET", "/ml/orders/1").Reply(404, R"({"message":"not_found"})");
   sim->On("GET", "/ml/orders/2").Reply(500, R"({"message":"boom"})");
   sim->On("GET", "/ml/orders/3").Reply(200, R"({"id":3,"buyer":"José"})");
+  // A 404 the caller expects ("nothing there yet") is an answer, not an
+  // error; an error entry names the order its request was for, and only
+  // while the step of that order runs.
   struct Case {
     const char* path;
+    bool expected404;
+    const char* order;
     int errorCode;
     QString respStr;
     QString stream;
     QString logged;
   } cases[] = {
-      {"/orders/1", 404, R"(ERROR: 404 {"message":"not_found"})", "",
+      {"/orders/1", false, "2000123", 404, R"(ERROR: 404 {"message":"not_found"})", "",
        R"(ERROR: 404 {"message":"not_found"})"},
-      {"/orders/2", 500, "", "", R"(ERROR: 500 {"message":"boom"})"},
-      {"/orders/3", 0, "", R"({"id":3,"buyer":"José"})", ""},
+      {"/orders/1", true, "2000123", 404, R"(ERROR: 404 {"message":"not_found"})", "", ""},
+      {"/orders/2", false, "", 500, "", "", R"(ERROR: 500 {"message":"boom"})"},
+      {"/orders/3", false, "", 0, "", R"({"id":3,"buyer":"José"})", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
+    SCOPED_TRACE(std::string(c.path) + (c.expected404 ? " expected 404" : "") + " " + c.order);
     const qsizetype before = Entries().size();  // drains what is pending first
     dir.write("MonitorLog/engine.log", "");
     QByteArray stream;
-    const THttpResp resp =
-        Marketplace<TMercadoLivre>().Requisitar(THttpRequestMethod::hmGet, base + c.path, stream);
+    THttpResp resp;
+    {
+      const TPedidoEmCurso emCurso(*engine, c.order);
+      resp = Marketplace<TMercadoLivre>().Requisitar(THttpRequestMethod::hmGet, base + c.path,
+                                                     stream, c.expected404);
+    }
     EXPECT_EQ(resp.ErrorCode, c.errorCode);
     EXPECT_EQ(resp.RespStr, c.respStr);
     EXPECT_EQ(QString::fromUtf8(stream), c.stream);
     const QStringList entries = Entries();
     if (c.logged.isEmpty()) {
       EXPECT_EQ(entries.size(), before);
+      EXPECT_TRUE(EngineLines().isEmpty()) << EngineLines().join('\n').toStdString();
     } else {
       EXPECT_EQ(EngineLines(), QStringList{c.logged});
       ASSERT_EQ(entries.size(), before + 1);
-      EXPECT_EQ(entries.last(), "10|HTTP Request||E|" + c.logged);
+      EXPECT_EQ(entries.last(), QString("10|HTTP Request|") + c.order + "|E|" + c.logged);
     }
   }
   const auto sent = sim->RequestsTo("/ml/orders/3").at(0);
@@ -217,10 +228,13 @@ TEST_F(Http, SkyHubErrorStatusesAndHeaders) {
   EXPECT_EQ(resp.RespStr, "ERROR: 400 pedido invalido");
   EXPECT_EQ(resp.ErrorCode, 400);
   EXPECT_TRUE(Entries().isEmpty());
-  resp = Marketplace<TSkyHub>().Requisitar(THttpRequestMethod::hmGet, base + "/orders/2", stream);
+  {
+    const TPedidoEmCurso emCurso(*engine, "SKY-77");
+    resp = Marketplace<TSkyHub>().Requisitar(THttpRequestMethod::hmGet, base + "/orders/2", stream);
+  }
   EXPECT_EQ(resp.RespStr, "");
   EXPECT_EQ(resp.ErrorCode, 401);
-  EXPECT_EQ(Entries(), QStringList{"11|HTTP Request||E|ERROR: 401 sem acesso"});
+  EXPECT_EQ(Entries(), QStringList{"11|HTTP Request|SKY-77|E|ERROR: 401 sem acesso"});
   const auto sent = sim->RequestsTo("/skyhub/orders/1").at(0);
   EXPECT_EQ(sent.Header("X-User-Email"), "loja@exemplo.com.br");
   EXPECT_EQ(sent.Header("x-Api-Key"), "qTr_k7Vad29hwLpEz614");

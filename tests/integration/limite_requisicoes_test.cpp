@@ -110,10 +110,12 @@ TEST_F(LimiteRequisicoes, AStopRequestEndsTheWait) {
 }
 
 TEST_F(LimiteRequisicoes, A429ThatLastsEndsAsALoggedFailure) {
+  // The entry names the order the request was for, as every entry of an order does.
   struct Caso {
     const char* repeticoes;
     size_t pedidos;
-  } casos[] = {{"2", 3u}, {"0", 1u}};
+    const char* pedido;
+  } casos[] = {{"2", 3u, ""}, {"0", 1u, "260101ABC"}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.repeticoes);
     Limites(QByteArray("REPETICOES_429=") + c.repeticoes + "\nESPERA_MAXIMA_429=0");
@@ -122,16 +124,21 @@ TEST_F(LimiteRequisicoes, A429ThatLastsEndsAsALoggedFailure) {
     sim->On("POST", kGateway.caminho)
         .Reply(429, R"({"code":"429","msg":"Too Many Requests"})")
         .WithHeader("Retry-After", "0");
-    const THttpResp resp = Enviar(kGateway);
+    THttpResp resp;
+    {
+      const TPedidoEmCurso emCurso(*engine, c.pedido);
+      resp = Enviar(kGateway);
+    }
     EXPECT_EQ(resp.StatusCode, 429);
     EXPECT_EQ(resp.RespStr, R"({"code":"429","msg":"Too Many Requests"})");
     EXPECT_EQ(Count(kGateway.caminho), c.pedidos);
     EXPECT_EQ(Entries(),
-              QStringList{QString("7|HTTP Request|%1|E|Limite de requisições excedido (HTTP 429) "
+              QStringList{QString("7|HTTP Request|%3|E|Limite de requisições excedido (HTTP 429) "
                                   "em %1 após %2 tentativas: {\"code\":\"429\",\"msg\":\"Too Many "
                                   "Requests\"}")
                               .arg(kGateway.caminho)
-                              .arg(c.pedidos)});
+                              .arg(c.pedidos)
+                              .arg(c.pedido)});
   }
 }
 
@@ -175,7 +182,7 @@ TEST_F(LimiteRequisicoes, APassPastItsTimeSendsNothingMore) {
     }
   }
   EXPECT_EQ(Count(kGateway.caminho), 1u);
-  EXPECT_EQ(Entries(), QStringList{QString("7|HTTP Request|%1|E|%2").arg(kGateway.caminho, esgotada)});
+  EXPECT_EQ(Entries(), QStringList{"7|HTTP Request||E|" + esgotada});
   engine->IniciarPassagem();
   EXPECT_EQ(Enviar(kGateway).StatusCode, 200);
 }

@@ -112,7 +112,12 @@ TEST_F(MlConversao, AFailedReadLeavesTheOrderPendingWithoutATransactionAcrossIt)
     EXPECT_EQ(Resultado(kPack), "aberto");
     EXPECT_EQ(PedidosVenda(kPack), 0);
     EXPECT_EQ(Clientes(), clientes);
-    EXPECT_EQ(Entradas().filter(kPack + "|E|").size(), 1) << Entradas().join('\n').toStdString();
+    // The conversion's error and, for a failed request, the request's own
+    // error entry, both under the order.
+    const QStringList erros = Entradas().filter(kPack + "|E|");
+    const int http = c.status >= 400 ? 1 : 0;
+    EXPECT_EQ(erros.size(), 1 + http) << Entradas().join('\n').toStdString();
+    EXPECT_EQ(erros.filter(kPack + "|E|ERROR: " + QString::number(c.status)).size(), http);
     ExecSql(store.Connection(), "DELETE FROM log");
     // The other order of the profile is not held up.
     EXPECT_TRUE(Resultado(kAvulso).startsWith("EC"));
@@ -129,6 +134,19 @@ TEST_F(MlConversao, AnItemWithoutStockItemMakesTheOrderSkuinvWithNothingWritten)
   Passar();
   EXPECT_EQ(Resultado(kAvulso), "SKUINV");
   EXPECT_EQ(PedidosVenda(kAvulso), 0);
+  // The line that failed is marked; the entry names the SKU and what the ERP needs.
+  EXPECT_EQ(Linhas("SELECT I.SKU_PI, I.SITUACAO_PI, I.STATUS_PI FROM E_PEDIDOS_ITENS I JOIN "
+                   "E_PEDIDOS E ON E.ID_PE = I.ID_PEDIDOS_PI WHERE E.NUM_PEDIDO_PE = :N AND "
+                   "I.STATUS_PI = 'I'",
+                   {{":N", kAvulso}}),
+            QStringList{"NAO-EXISTE|SKU INVALIDO|I"});
+  const QStringList erros = Entradas().filter(
+      kAvulso + "|E|Rollback - Ocorreu um erro ao inserir os dados do pedido: Erro ao importar "
+                "o pedido. Item com SKU inválido. SKU \"NAO-EXISTE\"");
+  ASSERT_EQ(erros.size(), 1) << Entradas().join('\n').toStdString();
+  EXPECT_TRUE(erros[0].endsWith(". Cadastre o SKU no ERP.") ||
+              erros[0].endsWith(" nos produtos do marketplace."))
+      << erros[0].toStdString();
   EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM ITENSPV I JOIN PEDVENDA P ON P.NUM_PV = I.PEDIDO_IT "
                     "WHERE P.NUMPEDCLI_PV = :N",
                     {{":N", kAvulso}}),

@@ -205,11 +205,13 @@ TEST_F(MlEnvio, AReplyThatIsNoLabelIsLoggedAndStoresNothing) {
     EXPECT_EQ(Entries().filter("Atualizar Rastreio|" + numero + "|E|" + c.erro).size(), 1)
         << Entries().join("\n").toStdString();
   }
-  // The failed request itself, without an order.
+  // The failed request itself, under the order it was for (the last case's).
   EXPECT_EQ(Entries()
-                .filter("Atualizar Rastreio||E|Erro ao fazer o Download da Etiqueta de Envio. ")
+                .filter("Atualizar Rastreio|" + Numero(id) +
+                        "|E|Erro ao fazer o Download da Etiqueta de Envio. ")
                 .size(),
-            1);
+            1)
+      << Entries().join("\n").toStdString();
   EXPECT_TRUE(ArquivosEtiqueta().isEmpty()) << ArquivosEtiqueta().join(",").toStdString();
 }
 

@@ -4,6 +4,8 @@
 // upload, each order at most once per step and kept sent once uploaded.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "atendimento_fixture.h"
 
 using namespace norvik;
@@ -280,6 +282,12 @@ TEST_F(NFeML, AnUploadedInvoiceStaysSentWhileTheMarketplaceLagsAndRequestsStayBo
   EXPECT_LE(sim->Requests().size(), static_cast<size_t>(n * 5 + n * (3 + 1 + 5) + 10));
   Enviar(2);  // the next cycle uploads nothing again
   EXPECT_EQ(Pedidos("POST", "/ml/shipments/44200001/invoice_data/").size(), 1u);
+  // "No invoice there yet" (404) is the answer the already-sent check expects:
+  // the uploads leave no error entry of theirs behind.
+  const QStringList entradas = Entries();
+  EXPECT_TRUE(entradas.filter("|HTTP Request|").isEmpty()) << entradas.join("\n").toStdString();
+  EXPECT_TRUE(entradas.filter(QRegularExpression("\\|Enviar NFe\\|.*\\|E\\|")).isEmpty())
+      << entradas.join("\n").toStdString();
 }
 
 // A read of the marketplace's invoice that is not a JSON object is a failed

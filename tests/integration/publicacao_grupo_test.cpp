@@ -190,8 +190,8 @@ TEST_F(PublicacaoGrupo, RateLimitsAreWaitedOut) {
                       "em 0 ms (2 de 2)"));
   const QStringList erros = Erros();
   EXPECT_EQ(erros
-                .filter("5|HTTP Request|/zivazivu/index.php/produto/atualizar_estoque|E|Limite "
-                        "de requisições excedido (HTTP 429)")
+                .filter("5|HTTP Request||E|Limite de requisições excedido (HTTP 429) em "
+                        "/zivazivu/index.php/produto/atualizar_estoque")
                 .size(),
             1)
       << erros.join('\n').toStdString();

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <map>
+#include <regex>
 
 #include "config/firebird.h"
 #include "integration/conversao_gateway.h"
+#include "log/notificacoes.h"
 #include "shopee_pedidos.h"
 #include "support/fuso_horario.h"
 
@@ -228,19 +231,42 @@ TEST_F(ShopeeConversao, AnUnpaidOrderIsConvertedOnceItIsPaid) {
   EXPECT_EQ(PedidosVenda("P1"), 1);
 }
 
-TEST_F(ShopeeConversao, ThirtyOneOrdersGoInBatchesOfThirtyAndOne) {
-  for (int i = 0; i < 31; ++i) Estagiar(Pedido("N" + std::to_string(i), {Bolsa()}));
+// The pending orders are read 30 at a time, each once a pass: an order left
+// pending (unpaid) is not read again, and the orders after it get their
+// turn. The pass raises no notification of its own: the order worker's
+// totals raise one per pass.
+TEST_F(ShopeeConversao, PendingOrdersAreReadThirtyAtATimeAndEachOnceAPass) {
+  for (int i = 0; i < 61; ++i) {
+    ShopeeOrder o = Pedido("N" + std::to_string(i), {Bolsa()});
+    if (i == 0 || i == 30) o.status = "UNPAID";
+    Estagiar(o);
+  }
+  TFilaNotificacao fila;
+  SetFilaNotificacao(&fila);
   Passar();
+  test::DrainMainThread();
+  EXPECT_TRUE(fila.Vazia());
+  SetFilaNotificacao(nullptr);
   const auto detalhes = simulator->RequestsTo(ShopeeOrderService::kDetail);
-  ASSERT_EQ(detalhes.size(), 2u);
-  const auto numeros = [](const std::string& corpo) {
-    return std::count(corpo.begin(), corpo.end(), ',') + 1;
-  };
-  EXPECT_EQ(numeros(detalhes[0].body), 30);
-  EXPECT_EQ(numeros(detalhes[1].body), 1);
+  ASSERT_EQ(detalhes.size(), 3u);
+  std::map<std::string, int> lidos;
+  std::vector<size_t> porLote;
+  for (const auto& d : detalhes) {
+    static const std::regex kNumero("N[0-9]+");
+    porLote.push_back(0);
+    for (auto it = std::sregex_iterator(d.body.begin(), d.body.end(), kNumero);
+         it != std::sregex_iterator(); ++it, ++porLote.back())
+      ++lidos[it->str()];
+  }
+  EXPECT_EQ(porLote, (std::vector<size_t>{30, 30, 1}));
+  EXPECT_EQ(lidos.size(), 61u);
+  for (const auto& [numero, vezes] : lidos) EXPECT_EQ(vezes, 1) << numero;
   EXPECT_EQ(Texto("SELECT COUNT(*) FROM E_PEDIDOS WHERE NUM_PEDVENDA_PE STARTING WITH 'EC' AND " +
                   kForaDaDemo),
-            "31");
+            "59");
+  EXPECT_EQ(Resultado("N0"), "aberto");
+  EXPECT_EQ(Resultado("N30"), "aberto");
+  EXPECT_TRUE(pedidos.IsEmpty());  // nothing of the backlog is held after the pass
 }
 
 TEST_F(ShopeeConversao, InAUnifiedStockGroupTheBatchPublishesTheStockOfWhatItSold) {

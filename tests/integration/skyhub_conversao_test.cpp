@@ -119,6 +119,12 @@ TEST_F(SkyHubConversao, EachStagedDocumentEndsByItsOwnState) {
             "NUM_PEDIDO_PE, CNPJ_CPF_CLI_PE, CONTEUDO_ORIG_PE, DATA_SINC_PE) VALUES (:ID, 1, 1, "
             ":NUM, '39053344705', :DOC, CURRENT_TIMESTAMP)",
             {{":ID", ++id}, {":NUM", c.numero}, {":DOC", c.conteudo}});
+  // K1's lines as the queue's import stages them, under each item's id.
+  for (const char* item : {"LOJCAN-CER-350", "LOJNAO-EXISTE"})
+    ExecSql(db_,
+            "INSERT INTO E_PEDIDOS_ITENS (ID_PI, ID_PEDIDOS_PI, COD_PRODUTO_PI, QTDE_PI, "
+            "STATUS_PI) VALUES (gen_id(ID_E_PEDIDOS_ITENS, 1), 5001, :COD, 1, 'A')",
+            {{":COD", item}});
   const int clientes = Inteiro("SELECT COUNT(*) FROM CLIENTE");
   EXPECT_NO_THROW(Passar());
   for (const Caso& c : casos) {
@@ -140,6 +146,17 @@ TEST_F(SkyHubConversao, EachStagedDocumentEndsByItsOwnState) {
         << entradas.join('\n').toStdString();
   EXPECT_EQ(entradas.filter("D1|E|Pedido D1 já importado. Vinculado ao Pedido: EC900001").size(),
             1);
+  // The unknown item: its line marked, and the entry names it and what the ERP needs.
+  EXPECT_EQ(Linhas("SELECT COD_PRODUTO_PI, SITUACAO_PI, STATUS_PI FROM E_PEDIDOS_ITENS WHERE "
+                   "ID_PEDIDOS_PI = 5001 ORDER BY ID_PI"),
+            (QStringList{"LOJCAN-CER-350|null|A", "LOJNAO-EXISTE|SKU INVALIDO|I"}));
+  EXPECT_EQ(entradas
+                .filter("K1|E|Rollback - Ocorreu um erro ao inserir os dados do pedido: Erro ao "
+                        "importar o pedido. Item com SKU inválido. SKU \"NAO-EXISTE\": nenhum "
+                        "item de estoque do ERP tem esse código. Cadastre o SKU no ERP.")
+                .size(),
+            1)
+      << entradas.join('\n').toStdString();
 }
 
 TEST_F(SkyHubConversao, AFailureMidwayLeavesNothingAndTheNextProfileStillRuns) {

@@ -83,7 +83,7 @@ QString TMercadoLivre::EndPoint() {
 }
 
 THttpResp TMercadoLivre::Requisitar(THttpRequestMethod HttpMethod, const QString& URI,
-                                    QByteArray& StreamReq) {
+                                    QByteArray& StreamReq, bool p404Esperado) {
   HttpRequest request;
   request.method = NomeMetodo(HttpMethod);
   request.url = URI;
@@ -98,10 +98,12 @@ THttpResp TMercadoLivre::Requisitar(THttpRequestMethod HttpMethod, const QString
                      {"Accept", "application/json"}};
   if (LevaCorpo(HttpMethod)) request.body = StreamReq;
 
-  // Every error status is logged; 400 to 410 also come back in RespStr.
+  // Every error status but an expected 404 is logged; 400 to 410 also come
+  // back in RespStr.
+  const auto logado = [p404Esperado](int status) { return !(p404Esperado && status == 404); };
   return e_.LerRespostaDireta(
       HttpMethod, EnviarComToken(e_, request), StreamReq,
-      [](int status) { return status <= 410; }, [](int) { return true; });
+      [](int status) { return status <= 410; }, logado);
 }
 
 }  // namespace norvik

@@ -95,6 +95,7 @@ TDadosCliente DadosCliente(TComandosErp& c, const TCompradorML& comprador, const
 
 void TMercadoLivre::GravarPedido(TDataSet& pQuery, int pLinha) {
   const QString numero = pQuery.Value(pLinha, "NUM_PEDIDO_PE").toString();
+  const TPedidoEmCurso emCurso(e_, numero);
   e_.AddLogThread("Gravar Pedido ML: " + numero);
   TCabecalhoPedidoVenda cab;
   std::vector<TItemPedidoVenda> itens;

@@ -24,6 +24,7 @@ void TMercadoLivre::AtualizarRastreio(TDataSet& pQuery) {
 
 void TMercadoLivre::AtualizarRastreioPedido(TDataSet& pQuery, int pLinha) {
   const QString pedido = TextoColuna(pQuery, pLinha, "NUM_PEDIDO_PE");
+  const TPedidoEmCurso emCurso(e_, pedido);
   try {
     const QString envio = TextoColuna(pQuery, pLinha, "PRIM_COD_CLASS_DEST_PE");
     if (envio.isEmpty()) throw Erro(QStringLiteral("Pedido sem envio no Mercado Livre."));

@@ -43,7 +43,7 @@ QByteArray TMercadoLivre::getEtiqZpl(const QString& IdShipping, int& StatusReq) 
     return result.body;
   } catch (const std::exception& e) {
     e_.AddLogThread("Erro ao fazer o Download da Etiqueta de Envio.\r\r" + MessageOf(e));
-    e_.AddLog(kOperacao, "", TTipoLog::Erro,
+    e_.AddLog(kOperacao, e_.PedidoEmCurso(), TTipoLog::Erro,
               "Erro ao fazer o Download da Etiqueta de Envio. " + MessageOf(e));
     return {};
   }

@@ -52,8 +52,11 @@ class TMercadoLivre : public TMarketplace {
   // A request to the Mercado Livre API with the marketplace token. For POST
   // and PUT StreamReq holds the body bytes; for GET and DELETE it must be
   // empty and receives the reply as UTF-8 text. Every error status is
-  // logged; 400 to 410 also come back in RespStr.
-  THttpResp Requisitar(THttpRequestMethod HttpMethod, const QString& URI, QByteArray& StreamReq);
+  // logged; 400 to 410 also come back in RespStr. A 404 the caller expects
+  // (p404Esperado: a read whose "not found" means "nothing there yet") is an
+  // answer, not an error, and is not logged.
+  THttpResp Requisitar(THttpRequestMethod HttpMethod, const QString& URI, QByteArray& StreamReq,
+                       bool p404Esperado = false);
 
   // Stages the new orders of a search page; false when one of them failed
   // (logged). Raises Erro when the page has no list of results.

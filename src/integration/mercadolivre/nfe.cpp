@@ -149,6 +149,7 @@ void TMercadoLivre::EnviarNFe(TDataSet& pQuery) {
   ConsultarStatus(pQuery);
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
+    const TPedidoEmCurso emCurso(e_, pedido);
     if (TextoColuna(pQuery, linha, "NF_ENVIADA_PE") == "S" ||
         CanceladoOuInvalido(TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE")))
       continue;

@@ -31,7 +31,8 @@ ordered_json JsonML(const QString& texto, const QString& caminho) {
 
 QString TMercadoLivre::GetML(const QString& caminho, bool vazioSe404) {
   QByteArray stream;
-  const THttpResp resp = Requisitar(THttpRequestMethod::hmGet, e_.getEndPoint() + caminho, stream);
+  const THttpResp resp =
+      Requisitar(THttpRequestMethod::hmGet, e_.getEndPoint() + caminho, stream, vazioSe404);
   if (vazioSe404 && resp.StatusCode == 404) return QStringLiteral("{}");
   if (resp.ErrorCode != 0)
     throw Erro("Falha ao ler " + caminho + " do Mercado Livre: HTTP " +
@@ -131,6 +132,7 @@ bool TMercadoLivre::ProcessarJsonPedido(TDataSet& pQuery, const QString& JSonOrd
       continue;  // never stageable as it is
     }
     const QString numero = pack.isEmpty() ? pedido : pack;
+    const TPedidoEmCurso emCurso(e_, numero);
     try {
       const QString envio = JsonStrOr(resultado, "shipping.id");
       bool cumprido = JsonStrOr(resultado, "fulfilled") == "true";

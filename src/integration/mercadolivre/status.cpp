@@ -18,6 +18,7 @@ void TMercadoLivre::ConsultarStatusPedido(TDataSet& pQuery, int linha, bool pNot
   const QString status = TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE");
   if (!status.isEmpty() && QStringLiteral("cancelled-invalid").contains(status)) return;
   const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
+  const TPedidoEmCurso emCurso(e_, pedido);
   try {
     const QString pack = TextoColuna(pQuery, linha, "SEG_COD_CLASS_DEST_PE");
     const QString idPedido =

@@ -16,6 +16,7 @@ void TShein::PercorrerProntos(
   ConsultarStatus(pQuery);
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
+    const TPedidoEmCurso emCurso(e_, pedido);
     Token();  // a token that cannot be had ends the step
     const QString rastreio = TextoColuna(pQuery, linha, "TRACKING_NUMBER_PE");
     if (TextoColuna(pQuery, linha, "ETIQ_STATUS_PE") != "READY" || rastreio.isEmpty()) continue;

@@ -87,6 +87,7 @@ void TShopee::GerarRastreio(TDataSet& pQuery) {
   ConsultarStatus(pQuery);
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
+    const TPedidoEmCurso emCurso(e_, pedido);
     Token();  // a token that cannot be had ends the step
     const QString status = TextoColuna(pQuery, linha, "STATUS_ECOMMERCE_PE");
     if (status == "CANCELLED") {
@@ -143,6 +144,7 @@ void TShopee::AtualizarRastreio(TDataSet& pQuery) {
   ConsultarStatus(pQuery);
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
+    const TPedidoEmCurso emCurso(e_, pedido);
     Token();  // a token that cannot be had ends the step
     const auto temEtiqueta = [&] {
       return !pQuery.Value(linha, "ETIQ_CONTEUDO_PE").toByteArray().isEmpty();

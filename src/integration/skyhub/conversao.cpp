@@ -4,12 +4,15 @@
 // delivery address, and each item becomes one line, without stock
 // allocation. Like every marketplace, the order is written in one
 // transaction with its outcome, after the duplicate check.
+#include <algorithm>
+
 #include "common/datetime.h"
 #include "common/error.h"
 #include "common/json_path.h"
 #include "common/numbers.h"
 #include "common/text.h"
 #include "erp/clientes.h"
+#include "erp/itens_estagiados.h"
 #include "integration/conversao_pedido.h"
 #include "integration/skyhub/skyhub.h"
 
@@ -46,6 +49,7 @@ QString SkuSkyHub(const QString& id) {
 
 void TSkyHub::GravarPedido(TDataSet& pQuery, int pLinha) {
   const QString numero = pQuery.Value(pLinha, "NUM_PEDIDO_PE").toString();
+  const TPedidoEmCurso emCurso(e_, numero);
   const QString documento = pQuery.Value(pLinha, "CNPJ_CPF_CLI_PE").toString();
   TCabecalhoPedidoVenda cab;
   std::vector<TItemPedidoVenda> itens;
@@ -64,9 +68,19 @@ void TSkyHub::GravarPedido(TDataSet& pQuery, int pLinha) {
     cab.VrFrete = ParseDotDecimal(JsonStrOr(d, "shipping_cost"));
     cab.Digitado = QStringLiteral("SKYHUB");
     cab.SemAlocacao = true;
+    // The staged line of each item, staged from the same document under
+    // its id, is the one an unknown SKU marks.
+    std::vector<TItemLido> linhas = ItensEstagiados(e_.FConnection, cab.IdEPedido);
     for (const ordered_json& i : JsonArray(d, "items")) {
       TItemPedidoVenda item;
-      item.Sku = SkuSkyHub(JsonStr(i, "id"));
+      const QString id = JsonStr(i, "id");
+      item.Sku = SkuSkyHub(id);
+      const auto linha = std::find_if(linhas.begin(), linhas.end(),
+                                      [&](const TItemLido& l) { return l.CodProduto == id; });
+      if (linha != linhas.end()) {
+        item.IdItem = linha->Id;
+        linhas.erase(linha);
+      }
       item.Qtde = ParseDotDecimal(JsonStr(i, "qty"));
       if (item.Qtde <= 0) throw Erro("O item " + item.Sku + " veio sem quantidade.");
       item.Preco = item.PrecoLiquido = ParseDotDecimal(JsonStr(i, "special_price"));

@@ -4,9 +4,9 @@
 // that the orders behind it arrive.
 #include "common/datetime.h"
 #include "common/error.h"
-#include "common/vigia_comandos.h"
 #include "common/numbers.h"
 #include "common/text.h"
+#include "common/vigia_comandos.h"
 #include "config/firebird.h"
 #include "erp/staging.h"
 #include "integration/gateway/listagem.h"
@@ -51,6 +51,7 @@ QString TSkyHub::ProcessarJsonPedido(TDataSet& pQuery, const QString& documento)
   // same document from the head of the queue again and again.
   if (naFila.isEmpty())
     throw Erro("Pedido SkyHub sem \"code\" legível; continua na fila: " + documento);
+  const TPedidoEmCurso emCurso(e_, naFila);
   auto recusar = [&](const std::exception& e) {
     e_.LogErro(TOperacaoLog::ImportarPedido, naFila,
                "Pedido SkyHub não importado (" + MessageOf(e) +

@@ -18,6 +18,7 @@ void TTiktok::AtualizarRastreio(TDataSet& pQuery) {
   const QString tipo = e_.GetTipoEtiqueta();
   for (int linha = 0; linha < pQuery.RecordCount(); ++linha) {
     const QString pedido = TextoColuna(pQuery, linha, "NUM_PEDIDO_PE");
+    const TPedidoEmCurso emCurso(e_, pedido);
     Token();  // a token that cannot be had ends the step
     try {
       AtualizarRastreioPedido(pQuery, linha, pedido, tipo);

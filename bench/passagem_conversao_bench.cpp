@@ -1,0 +1,172 @@
+// A whole conversion pass of N staged Shopee orders: GravarPedidosECommerce
+// on an embedded demo database against the simulator's order and payment
+// details over HTTPS on loopback, run on a thread of its own with its own
+// connection while the main thread writes what it hands over, as the order
+// worker does. Counters: the pass's time per order beside the bare SQL of
+// one order's conversion (the same two lines, its statements recorded once
+// and replayed), and the process's peak resident memory (VmHWM), which stays
+// flat from 100 to 10,000 orders since the pass holds one batch at a time.
+// Run each size in a process of its own for a clean peak, e.g.
+// --benchmark_filter='BM_PassagemShopee/10000'.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QThread>
+
+#include "cenario_shopee.h"
+#include "config/erp_connections.h"
+#include "config/firebird.h"
+#include "erp/clientes.h"
+#include "erp/pedido_venda.h"
+#include "log/log_handover.h"
+#include "reexecucao_sql.h"
+
+using namespace norvik;
+
+namespace {
+
+// VmHWM of /proc/self/status in MB; 0 where the system has none.
+double PicoMemoriaMB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& linha : status.readAll().split('\n'))
+    if (linha.startsWith("VmHWM:"))
+      return linha.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
+
+// The pass on a thread with its own connection and engine; the main thread
+// serves what the pass hands over until the pass ends and all is written.
+double PassarEmThread(const QString& banco, const QString& log, QString& erro) {
+  double segundos = 0;
+  QThread* worker = QThread::create([&] {
+    try {
+      QSqlDatabase db = OpenFirebird(
+          "bench-passagem-worker",
+          {QString(), banco, QString(), QString(), QStringLiteral("SYSDBA"), QString()});
+      TIntegracao engine;
+      engine.FConnection = db;
+      engine.FLogFile = log;
+      engine.SetPerfilIntegracao(3);
+      if (!engine.GetPerfilValido()) erro = QStringLiteral("perfil 3 inválido");
+      TDataSet pedidos;
+      QElapsedTimer relogio;
+      relogio.start();
+      engine.GravarPedidosECommerce(pedidos);
+      segundos = relogio.nsecsElapsed() / 1e9;
+      db.close();
+    } catch (const std::exception& e) {
+      erro = QString::fromUtf8(e.what());
+    }
+    QSqlDatabase::removeDatabase("bench-passagem-worker");
+  });
+  QEventLoop loop;
+  QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+  worker->start();
+  loop.exec();
+  worker->wait();
+  delete worker;
+  while (PendingLogEntries() > 0) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  return segundos;
+}
+
+// The ERP statements of one order of the same two lines, recorded once on
+// the scenario's database and replayed bare for fresh staged orders: seconds
+// per order over vezes replays.
+double SqlPorPedido(bench::CenarioShopee& c, int vezes) {
+  const auto novo = [&c] {
+    c.Estagiar(1);
+    return c.proximo;
+  };
+  const auto cabecalho = [](int id) {
+    TCabecalhoPedidoVenda cab;
+    cab.IdEPedido = id;
+    cab.NumPedidoMarketplace = "BS" + QString::number(id);
+    cab.Emissao = QDateTime::currentDateTime();
+    cab.VrDescto = 5;
+    cab.Digitado = QStringLiteral("SHOPEE");
+    cab.RotuloAuditoria = QStringLiteral("INSERIDO - SHOPEE");
+    return cab;
+  };
+  std::vector<TItemPedidoVenda> itens(2);
+  itens[0].Sku = "SAND-PRETO-36";
+  itens[0].CodVariacao = "180000000036";
+  itens[0].PrecoBruto = 100;
+  itens[0].Preco = itens[0].PrecoLiquido = 90;
+  itens[1].Sku = "BOLSA-PRETA";
+  itens[1].CodVariacao = "190000000001";
+  itens[1].PrecoBruto = itens[1].Preco = itens[1].PrecoLiquido = 50;
+  for (TItemPedidoVenda& item : itens) item.Qtde = 1;
+
+  bench::TConversaoGravada gravada;
+  gravada.IdEPedido = novo();
+  TComandosErp gravador(c.db);
+  gravador.Registrar(&gravada.Comandos);
+  gravada.NumPedido = ConverterPedido(gravador, c.engine->PerfilPedido(),
+                                      cabecalho(gravada.IdEPedido), itens,
+                                      [](TComandosErp& cmd) {
+                                        return VerificaCliente(cmd, "529.982.247-25");
+                                      })
+                          .NumPedido;
+  qint64 ns = 0;
+  for (int i = 0; i < vezes; ++i) {
+    const int id = novo();
+    QElapsedTimer relogio;
+    relogio.start();
+    bench::Reexecutar(c.db, gravada, id, QStringLiteral("EB%1").arg(i + 1, 6, 10, QChar('0')));
+    ns += relogio.nsecsElapsed();
+  }
+  // The replays leave their staged orders converted: the pass never sees them.
+  ExecSql(c.db, "UPDATE E_PEDIDOS SET NUM_PEDVENDA_PE = 'BENCH' WHERE NUM_PEDVENDA_PE IS NULL");
+  return ns / 1e9 / vezes;
+}
+
+void BM_PassagemShopee(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  bench::CenarioShopee c("bench-passagem");
+  c.simulador->SetRecording(false);  // the simulator's own memory stays flat
+  // The main thread's ERP connection, which serves the pass's parameter lookups.
+  OpenFirebird(ErpConnections::kConZPX, {QString(), c.dir.filePath("bench-passagem.fdb"), QString(),
+                                         QString(), QStringLiteral("SYSDBA"), QString()});
+  const double sqlPorPedido = SqlPorPedido(c, 100);
+  double segundos = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    c.Estagiar(n);
+    state.ResumeTiming();
+    QString erro;
+    const double passagem =
+        PassarEmThread(c.dir.filePath("bench-passagem.fdb"), c.dir.filePath("bench.log"), erro);
+    if (!erro.isEmpty()) {
+      state.SkipWithError(erro.toStdString().c_str());
+      break;
+    }
+    state.SetIterationTime(passagem);
+    segundos += passagem;
+  }
+  const double pedidos = static_cast<double>(state.iterations()) * n;
+  state.SetItemsProcessed(static_cast<int64_t>(pedidos));
+  state.counters["ms_por_pedido"] = segundos * 1000 / pedidos;
+  state.counters["ms_sql_por_pedido"] = sqlPorPedido * 1000;
+  state.counters["pico_memoria_MB"] = PicoMemoriaMB();
+  QSqlQuery pendentes = ExecSql(c.db,
+                                "SELECT COUNT(*) FROM E_PEDIDOS WHERE ID_PERFIL_INTEGRACAO_PE = 3 "
+                                "AND NUM_PEDVENDA_PE IS NULL");
+  state.counters["pendentes_no_fim"] = pendentes.next() ? pendentes.value(0).toDouble() : -1;
+  pendentes.finish();
+  QSqlDatabase::database(ErpConnections::kConZPX, false).close();
+  QSqlDatabase::removeDatabase(ErpConnections::kConZPX);
+}
+BENCHMARK(BM_PassagemShopee)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
