@@ -53,7 +53,7 @@ QString TextoAcesso(const std::optional<TEstadoToken>& estado, const QDateTime& 
   if (!estado->Expira.isValid())
     return QStringLiteral("Token obtido em %1").arg(Momento(estado->Obtido));
   if (estado->Expira <= agora)
-    return QStringLiteral("Token obtido em %1 expirou em %2")
+    return QStringLiteral("Token obtido em %1 expirou em %2; um novo é pedido no próximo uso")
         .arg(Momento(estado->Obtido), Momento(estado->Expira));
   return QStringLiteral("Token obtido em %1, válido até %2")
       .arg(Momento(estado->Obtido), Momento(estado->Expira));
@@ -279,8 +279,9 @@ void TfrmPrincipal::AtualizarTokens() {
     auto* nome = new QTableWidgetItem(perfis[r].second);
     auto* acesso = new QTableWidgetItem(TextoAcesso(estado, agora));
     acesso->setToolTip(acesso->text());
-    const bool falha = estado && (!estado->Erro.isEmpty() ||
-                                  (estado->Expira.isValid() && estado->Expira <= agora));
+    // A token that ran out between passes is asked for again on its next
+    // use; only a failed request says the access is broken.
+    const bool falha = estado && !estado->Erro.isEmpty();
     if (falha) {
       nome->setBackground(TfrmLog::kCorErro);
       acesso->setBackground(TfrmLog::kCorErro);

@@ -483,12 +483,13 @@ TEST_F(Principal, ShowsEachProfilesMarketplaceAccess) {
   EXPECT_EQ(w->tbTokens->item(0, 1)->background().color(), QColor(251, 197, 187));
   EXPECT_FALSE(w->tbTokens->item(2, 1)->data(Qt::BackgroundRole).isValid());
 
-  // A token that expired with no new one; the selected profile only.
+  // A token that expired between passes (a 5-minute marketplace token) is
+  // asked for again on its next use: no failure; the selected profile only.
   RegistroTokens().RegistrarTokenObtido(3, obtido, obtido.addSecs(3600));
   SelecionarPerfil(*w, 3);
   EXPECT_EQ(linhas(), (QStringList{"Meio Shein|Token obtido em 01/03/2026 09:00:00 expirou em "
-                                   "01/03/2026 10:00:00"}));
-  EXPECT_EQ(w->tbTokens->item(0, 1)->background().color(), QColor(251, 197, 187));
+                                   "01/03/2026 10:00:00; um novo é pedido no próximo uso"}));
+  EXPECT_FALSE(w->tbTokens->item(0, 1)->data(Qt::BackgroundRole).isValid());
   RegistroTokens().Limpar();
 }
 }  // namespace
