@@ -29,6 +29,14 @@ using namespace norvik;
 namespace {
 
 // VmHWM of /proc/self/status in MB; 0 where the system has none.
+// The database's next transaction number: what a run started and ended.
+qint64 ProximaTransacao(const QSqlDatabase& db) {
+  QSqlQuery q = ExecSql(db, "SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE");
+  const qint64 proxima = q.next() ? q.value(0).toLongLong() : 0;
+  q.finish();
+  return proxima;
+}
+
 double PicoMemoriaMB() {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return 0;
@@ -77,7 +85,7 @@ double PassarEmThread(const QString& banco, const QString& log, QString& erro) {
 // The ERP statements of one order of the same two lines, recorded once on
 // the scenario's database and replayed bare for fresh staged orders: seconds
 // per order over vezes replays.
-double SqlPorPedido(bench::CenarioShopee& c, int vezes) {
+double SqlPorPedido(bench::CenarioShopee& c, int vezes, double& transacoes) {
   const auto novo = [&c] {
     c.Estagiar(1);
     return c.proximo;
@@ -113,6 +121,7 @@ double SqlPorPedido(bench::CenarioShopee& c, int vezes) {
                                       })
                           .NumPedido;
   qint64 ns = 0;
+  const qint64 antes = ProximaTransacao(c.db);
   for (int i = 0; i < vezes; ++i) {
     const int id = novo();
     QElapsedTimer relogio;
@@ -120,6 +129,7 @@ double SqlPorPedido(bench::CenarioShopee& c, int vezes) {
     bench::Reexecutar(c.db, gravada, id, QStringLiteral("EB%1").arg(i + 1, 6, 10, QChar('0')));
     ns += relogio.nsecsElapsed();
   }
+  transacoes = static_cast<double>(ProximaTransacao(c.db) - antes) / vezes;
   // The replays leave their staged orders converted: the pass never sees them.
   ExecSql(c.db, "UPDATE E_PEDIDOS SET NUM_PEDVENDA_PE = 'BENCH' WHERE NUM_PEDVENDA_PE IS NULL");
   return ns / 1e9 / vezes;
@@ -132,11 +142,14 @@ void BM_PassagemShopee(benchmark::State& state) {
   // The main thread's ERP connection, which serves the pass's parameter lookups.
   OpenFirebird(ErpConnections::kConZPX, {QString(), c.dir.filePath("bench-passagem.fdb"), QString(),
                                          QString(), QStringLiteral("SYSDBA"), QString()});
-  const double sqlPorPedido = SqlPorPedido(c, 100);
+  double transacoesSql = 0;
+  const double sqlPorPedido = SqlPorPedido(c, 100, transacoesSql);
   double segundos = 0;
+  qint64 transacoes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     c.Estagiar(n);
+    const qint64 antes = ProximaTransacao(c.db);
     state.ResumeTiming();
     QString erro;
     const double passagem =
@@ -146,12 +159,15 @@ void BM_PassagemShopee(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(passagem);
+    transacoes += ProximaTransacao(c.db) - antes;
     segundos += passagem;
   }
   const double pedidos = static_cast<double>(state.iterations()) * n;
   state.SetItemsProcessed(static_cast<int64_t>(pedidos));
   state.counters["ms_por_pedido"] = segundos * 1000 / pedidos;
   state.counters["ms_sql_por_pedido"] = sqlPorPedido * 1000;
+  state.counters["transacoes_por_pedido"] = transacoes / pedidos;
+  state.counters["transacoes_sql_por_pedido"] = transacoesSql;
   state.counters["pico_memoria_MB"] = PicoMemoriaMB();
   QSqlQuery pendentes = ExecSql(c.db,
                                 "SELECT COUNT(*) FROM E_PEDIDOS WHERE ID_PERFIL_INTEGRACAO_PE = 3 "
