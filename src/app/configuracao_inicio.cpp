@@ -60,6 +60,7 @@ QStringList ProblemasConfiguracao() {
                                   TipoResposta::NotaFiscal, TipoResposta::Atualizacao})
     limite([tipo] { Limites(tipo); });
   limite([] { MemoriaConversor(); });
+  limite([] { TempoConversor(); });
   const QString ca = settings.Value(QStringLiteral("TLS"), QStringLiteral("CA_BUNDLE")).trimmed();
   if (!ca.isEmpty()) {
     QFile arquivo(ca);

@@ -75,6 +75,10 @@ qint64 MemoriaConversor() {
   return Inteiro("LIMITES", "MEMORIA_CONVERSOR", 256, 0, 64 * kKiB, "MiB") * kKiB * kKiB;
 }
 
+int TempoConversor() {
+  return static_cast<int>(Inteiro("LIMITES", "TEMPO_CONVERSOR", 30, 1, 3600, "segundos"));
+}
+
 LimitesResposta Limites(TipoResposta tipo) {
   const Padrao padrao = PadraoDe(tipo);
   LimitesResposta limites;

@@ -43,4 +43,10 @@ std::optional<QByteArray> LerArquivoLimitado(const QString& caminho, TipoRespost
 // MEMORIA_CONVERSOR, in MiB; 0: no bound).
 qint64 MemoriaConversor();
 
+// The processor time, in seconds, one conversion of a label may take
+// ([LIMITES] TEMPO_CONVERSOR): the converter's own limit, after which it ends
+// by itself. The monitor waits for it kToleranciaConversorS seconds longer.
+int TempoConversor();
+constexpr int kToleranciaConversorS = 2;
+
 }  // namespace norvik

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -334,8 +335,9 @@ class TIntegracao {
   // the item list and stores that in the staged order: "ZPLI" with the items
   // printed (up to 5), "ZPL" with more. False, with the error logged for
   // pPedido, when nothing was stored (etiquetas/conversao_zpl.cpp).
+  // A PDF the converter ran out of time on is not converted again while the
+  // engine lives (the order stays ready for another label).
   bool ConverterEtiquetaZPL(int pIDPedido, const QString& pPedido, const QByteArray& pPdf);
-  int FEsperaConversorMs = 120000;  // how long a conversion may run
 
   // ---- log hand-over (integracao_log.cpp)
   void AddLog(TOperacaoLog pOperacao, const QString& pIdentificador, TTipoLog pTipo,
@@ -445,6 +447,8 @@ class TIntegracao {
   QDateTime FInicioPassagem;  // invalid: no pass started
   bool FPassagemAvisada = false;  // the pass's end of time was logged
   QString FPedidoEmCurso;
+  // Order and PDF digest of the labels the converter ran out of time on.
+  std::set<QByteArray> FEtiquetasSemTempo;
   friend class TPedidoEmCurso;
 };
 

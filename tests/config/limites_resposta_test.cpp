@@ -24,18 +24,23 @@ TEST(LimitesResposta, DefaultsAndSettings) {
   EXPECT_EQ(build.velocidadeMinima, 1024);
   EXPECT_EQ(build.tempoVelocidadeMinimaS, 30);
   EXPECT_EQ(MemoriaConversor(), qint64(256) * 1024 * 1024);
+  EXPECT_EQ(TempoConversor(), 30);
 
-  settings.Set("[LIMITES]\nTAMANHO_NFE=10\nMEMORIA_CONVERSOR=0\n[HTTP]\nLIMITE_DOWNLOAD=5\n");
+  settings.Set(
+      "[LIMITES]\nTAMANHO_NFE=10\nMEMORIA_CONVERSOR=0\nTEMPO_CONVERSOR=5\n[HTTP]\n"
+      "LIMITE_DOWNLOAD=5\n");
+  EXPECT_EQ(TempoConversor(), 5);
   EXPECT_EQ(TamanhoMaximo(TipoResposta::NotaFiscal), 10 * 1024);
   EXPECT_EQ(Limites(TipoResposta::Etiqueta).totalMs, 5000);
   EXPECT_EQ(MemoriaConversor(), 0);
 
   for (const char* ini : {"[LIMITES]\nTAMANHO_ETIQUETA=0\n", "[LIMITES]\nTAMANHO_ETIQUETA=1 MB\n",
-                          "[HTTP]\nLIMITE_DOWNLOAD=-1\n"}) {
+                          "[HTTP]\nLIMITE_DOWNLOAD=-1\n", "[LIMITES]\nTEMPO_CONVERSOR=0\n"}) {
     SCOPED_TRACE(ini);
     settings.Set(ini);
     try {
       Limites(TipoResposta::Etiqueta);
+      TempoConversor();
       ADD_FAILURE() << "accepted";
     } catch (const Erro& e) {
       EXPECT_TRUE(e.message().startsWith("Valor inválido em [")) << e.message().toStdString();

@@ -1,11 +1,12 @@
 // PDF labels converted to ZPL with the invoice items, on the embedded ERP
 // database and the project's own converter.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 
 #include "common/dataset.h"
 #include "integration/etiquetas/arquivos_etiqueta.h"
-#include "platform/memoria_filho.h"
+#include "platform/limites_filho.h"
 #include "support/engine_fixture.h"
 
 namespace norvik::test {
@@ -182,11 +183,9 @@ TEST_F(EtiquetaZplTest, AConverterFailureIsLoggedAndStoresNothing) {
        "terminou com código 3. pdf2zpl: PDF not found"},
       {"no output", "exit 0\n", LabelPdf(), "não gerou"},
       {"empty output", ": > P41-41.zpl\nexit 0\n", LabelPdf(), "vazio"},
-      {"hangs", "exec sleep 30\n", LabelPdf(), "não terminou em 0.5 s"},
       {"missing", QByteArray(), LabelPdf(), "não encontrado"},
       {"error page for a label", "exit 0\n", html, "não é um PDF"},
   };
-  engine->FEsperaConversorMs = 500;
   PedidoComItens(41, 2);
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -248,6 +247,71 @@ TEST_F(EtiquetaZplTest, WhatPassesTheConvertersBoundsIsRefusedAndStoresNothing) 
         << entries.last().toStdString();
     EXPECT_TRUE(entries.last().contains(c.motivo)) << entries.last().toStdString();
   }
+}
+
+// A converter that runs out of time, on a PDF the PDF library spins on for
+// minutes (found by fuzzing) or waiting without working, ends within
+// [LIMITES] TEMPO_CONVERSOR and a little more; the same PDF of the same order
+// is then not converted again, so it costs no later pass, while another
+// label of the order is.
+TEST_F(EtiquetaZplTest, AConverterOutOfTimeEndsWithinItsLimitAndTheSamePdfIsNotTriedAgain) {
+  settings.Set("[LIMITES]\nTEMPO_CONVERSOR=1\n");
+  QFile lento(NORVIK_SOURCE_DIR "/tests/data/etiqueta_pdf_sem_fim.pdf");
+  ASSERT_TRUE(lento.open(QIODevice::ReadOnly));
+  const QByteArray semFim = lento.readAll();
+  const struct {
+    const char* caso;
+    int id;
+    QByteArray script;  // null: the project's converter
+    QByteArray pdf;
+    const char* motivo;
+  } casos[] = {
+      {"the PDF library spins", 61, QByteArray(), semFim,
+       "Conversor de etiquetas passou do limite de 1 s de processador ([LIMITES] TEMPO_CONVERSOR "
+       "em NorvikMonitor.ini). Esta etiqueta não é convertida de novo"},
+      {"the converter waits", 62, "echo run >> runs.txt\nexec sleep 30\n", LabelPdf(),
+       "Conversor de etiquetas não terminou em 3 s ([LIMITES] TEMPO_CONVERSOR = 1 s em "
+       "NorvikMonitor.ini). Esta etiqueta não é convertida de novo"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    PedidoComItens(c.id, 1);
+    const QString pedido = "P" + QString::number(c.id);
+    QFile::remove(ProgramaConversorZPL());
+    if (c.script.isNull())
+      ConversorDoProjeto();
+    else
+      Conversor(c.script);
+    QElapsedTimer relogio;
+    relogio.start();
+    EXPECT_FALSE(engine->ConverterEtiquetaZPL(c.id, pedido, c.pdf));
+    EXPECT_LT(relogio.elapsed(), 30000);  // the PDF alone holds the library for minutes
+    EXPECT_EQ(Etiqueta(c.id), (std::pair<QByteArray, QString>{}));
+    QStringList entries = Entries();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.last().startsWith(QString::number(7) + "|Atualizar Rastreio|" + pedido +
+                                          "|E|Erro ao converter a etiqueta em ZPL: "))
+        << entries.last().toStdString();
+    EXPECT_TRUE(entries.last().contains(c.motivo)) << entries.last().toStdString();
+
+    // The next pass: the same PDF is let be, with a line in the text log only.
+    const qsizetype antes = entries.size();
+    relogio.restart();
+    EXPECT_FALSE(engine->ConverterEtiquetaZPL(c.id, pedido, c.pdf));
+    EXPECT_LT(relogio.elapsed(), 1000);
+    EXPECT_EQ(Entries().size(), antes);
+    EXPECT_TRUE(EngineLines().last().startsWith("Etiqueta do pedido " + pedido +
+                                                " não convertida: o conversor já esgotou o tempo"))
+        << EngineLines().last().toStdString();
+  }
+  EXPECT_EQ(dir.read("EtiqMP/runs.txt"), "run\n");
+
+  // Another label of the order is converted.
+  QFile::remove(ProgramaConversorZPL());
+  ConversorDoProjeto();
+  EXPECT_TRUE(engine->ConverterEtiquetaZPL(62, "P62", LabelPdf(288, 430)))
+      << EngineLines().join('\n').toStdString();
+  EXPECT_TRUE(Etiqueta(62).first.startsWith("^XA"));
 }
 
 TEST(NomeBaseEtiqueta, KeepsTheNameInsideTheLabelFolder) {
