@@ -4,8 +4,11 @@
 // connection while the main thread writes what it hands over, as the order
 // worker does. Counters: the pass's time per order beside the bare SQL of
 // one order's conversion (the same two lines, its statements recorded once
-// and replayed), and the process's peak resident memory (VmHWM), which stays
-// flat from 100 to 10,000 orders since the pass holds one batch at a time.
+// and replayed), the transactions per order of each, the process's peak
+// resident memory (VmHWM), and the pass's own peak above the memory resident
+// when it started, which stays flat from 100 to 10,000 orders since the pass
+// holds one batch at a time (the process's peak also holds the setup of the
+// staged orders and the simulator's orders).
 // Run each size in a process of its own for a clean peak, e.g.
 // --benchmark_filter='BM_PassagemShopee/10000'.
 #include <benchmark/benchmark.h>
@@ -15,6 +18,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QThread>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "cenario_shopee.h"
 #include "config/erp_connections.h"
@@ -28,7 +37,6 @@ using namespace norvik;
 
 namespace {
 
-// VmHWM of /proc/self/status in MB; 0 where the system has none.
 // The database's next transaction number: what a run started and ended.
 qint64 ProximaTransacao(const QSqlDatabase& db) {
   QSqlQuery q = ExecSql(db, "SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE");
@@ -37,13 +45,58 @@ qint64 ProximaTransacao(const QSqlDatabase& db) {
   return proxima;
 }
 
-double PicoMemoriaMB() {
+// A line of /proc/self/status ("VmHWM", "VmRSS") in MB; 0 where the system has none.
+double MemoriaMB(const char* campo) {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray prefixo = QByteArray(campo) + ':';
   for (const QByteArray& linha : status.readAll().split('\n'))
-    if (linha.startsWith("VmHWM:"))
-      return linha.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    if (linha.startsWith(prefixo))
+      return linha.mid(prefixo.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
   return 0;
+}
+
+// The C heap in use, in MB: what the program's own objects hold, without
+// the database engine's page cache (which it maps by itself and which fills
+// up to its bound as a pass touches more pages).
+double HeapMB() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The heap's peak while it runs, sampled every few milliseconds.
+class TPicoHeap {
+ public:
+  TPicoHeap() : inicio_(HeapMB()), amostrador_([this] {
+    while (!fim_.load()) {
+      pico_ = std::max(pico_.load(), HeapMB());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }) {}
+  ~TPicoHeap() { Parar(); }
+  // The peak above the heap in use when sampling began.
+  double Parar() {
+    fim_ = true;
+    if (amostrador_.joinable()) amostrador_.join();
+    return std::max(0.0, pico_.load() - inicio_);
+  }
+
+ private:
+  const double inicio_;
+  std::atomic<double> pico_{0};
+  std::atomic<bool> fim_{false};
+  std::thread amostrador_;
+};
+
+double PicoMemoriaMB() {
+  return MemoriaMB("VmHWM");
+}
+
+// Starts the peak over from the present resident memory (Linux: 5 into
+// clear_refs), so that the peak read after the pass is the pass's own.
+void ReiniciarPico() {
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
 }
 
 // The pass on a thread with its own connection and engine; the main thread
@@ -146,10 +199,14 @@ void BM_PassagemShopee(benchmark::State& state) {
   const double sqlPorPedido = SqlPorPedido(c, 100, transacoesSql);
   double segundos = 0;
   qint64 transacoes = 0;
+  double residenteAntes = 0, picoPassagem = 0, picoHeap = 0;
   for (auto _ : state) {
     state.PauseTiming();
     c.Estagiar(n);
     const qint64 antes = ProximaTransacao(c.db);
+    ReiniciarPico();
+    residenteAntes = MemoriaMB("VmRSS");
+    TPicoHeap heap;
     state.ResumeTiming();
     QString erro;
     const double passagem =
@@ -160,6 +217,8 @@ void BM_PassagemShopee(benchmark::State& state) {
     }
     state.SetIterationTime(passagem);
     transacoes += ProximaTransacao(c.db) - antes;
+    picoPassagem = std::max(picoPassagem, PicoMemoriaMB() - residenteAntes);
+    picoHeap = std::max(picoHeap, heap.Parar());
     segundos += passagem;
   }
   const double pedidos = static_cast<double>(state.iterations()) * n;
@@ -169,6 +228,12 @@ void BM_PassagemShopee(benchmark::State& state) {
   state.counters["transacoes_por_pedido"] = transacoes / pedidos;
   state.counters["transacoes_sql_por_pedido"] = transacoesSql;
   state.counters["pico_memoria_MB"] = PicoMemoriaMB();
+  // What the pass itself added to the resident memory at its peak, beyond
+  // the staged orders and the simulator's: flat from 100 to 10,000 orders.
+  state.counters["pico_da_passagem_MB"] = picoPassagem;
+  // Of which the program's own heap: the rest is the database engine's page
+  // cache filling up to its bound as the pass touches more pages.
+  state.counters["pico_heap_da_passagem_MB"] = picoHeap;
   QSqlQuery pendentes = ExecSql(c.db,
                                 "SELECT COUNT(*) FROM E_PEDIDOS WHERE ID_PERFIL_INTEGRACAO_PE = 3 "
                                 "AND NUM_PEDVENDA_PE IS NULL");
