@@ -163,6 +163,11 @@ TEST_F(Pdf2ZplTest, ABadJobEndsWithAnErrorAndWritesNothing) {
   auto b64 = [](const QByteArray& text) { return text.toBase64(); };
   ordered_json semFile = Job("P4.pdf", "P4.zpl");
   semFile.erase("file");
+  // A number no int holds (found by fuzzing: it was converted unchecked).
+  ordered_json enorme = Job("P4.pdf", "P4.zpl");
+  enorme["produtos"]["maxitens"] = 5.55556e106;
+  ordered_json coluna = Job("P4.pdf", "P4.zpl");
+  coluna["produtos"]["columns"] = {{{"text", "QTDE"}, {"left", -1e10}, {"name", "quantidade"}}};
   const struct {
     const char* caso;
     QByteArray argument;
@@ -178,6 +183,10 @@ TEST_F(Pdf2ZplTest, ABadJobEndsWithAnErrorAndWritesNothing) {
        "not a readable PDF"},
       {"target outside the folder",
        b64(QByteArray::fromStdString(Job("P4.pdf", "../P4.zpl").dump())), "outside"},
+      {"a count past int", b64(QByteArray::fromStdString(enorme.dump())),
+       "job member out of range: maxitens"},
+      {"a column past int", b64(QByteArray::fromStdString(coluna.dump())),
+       "job member out of range: left"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);

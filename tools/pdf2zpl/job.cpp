@@ -1,6 +1,8 @@
 #include "job.h"
 
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 namespace pdf2zpl {
 namespace {
@@ -28,8 +30,18 @@ QString FileName(const json& file, const char* member) {
 template <typename T>
 T Number(const json& obj, const char* member, T fallback) {
   if (!obj.is_object() || !obj.contains(member)) return fallback;
-  if (!obj[member].is_number()) throw JobError(std::string("job member not a number: ") + member);
-  return obj[member].get<T>();
+  const json& value = obj[member];
+  if (!value.is_number()) throw JobError(std::string("job member not a number: ") + member);
+  if constexpr (std::is_integral_v<T>) {
+    // A number the type holds (a fraction is cut as before): 1e300 or 2^40
+    // is refused, not wrapped.
+    const double number = value.get<double>();
+    if (!(number > double(std::numeric_limits<T>::min()) - 1 &&
+          number < double(std::numeric_limits<T>::max()) + 1))
+      throw JobError(std::string("job member out of range: ") + member);
+    if (value.is_number_float()) return static_cast<T>(number);
+  }
+  return value.get<T>();
 }
 }  // namespace
 
