@@ -48,14 +48,25 @@ for h in "${HARNESSES[@]}"; do
   extra=()
   # The engine's harnesses keep process-wide state on purpose (the demo database, the driver's
   # and the database's caches): libFuzzer's per-input leak check would run each input twice.
-  case "$h" in shopee | shein | tiktok | mercadolivre | skyhub) extra=(-detect_leaks=0) ;; esac
+  case "$h" in
+    shopee | shein | tiktok | mercadolivre | skyhub) extra=(-detect_leaks=0) ;;
+    # The PDF library can spend minutes reading a hostile PDF, where nothing in the process can
+    # stop it; the monitor runs the converter as a child bounded by [LIMITES] TEMPO_CONVERSOR.
+    # Such an input is no finding here: fork mode goes on past it and still stops at a crash.
+    pdf2zpl_pdf) [ "$SECONDS_EACH" = 0 ] || extra=(-fork=1 -ignore_timeouts=1) ;;
+  esac
   if ! "$BUILD/fuzz_$h" "$found" "$kept" "${LIMIT[@]}" "${extra[@]}" -timeout=20 \
       -rss_limit_mb=1024 -max_len=65536 -artifact_prefix="$kept/" -print_final_stats=1 \
       >"$BUILD/fuzz_$h.log" 2>&1; then
     tail -40 "$BUILD/fuzz_$h.log"
     failed+=("$h")
   else
-    grep -E "^stat::number_of_executed_units|^Done" "$BUILD/fuzz_$h.log" || true
+    grep -E "^stat::number_of_executed_units|^Done|^#[0-9]+: cov" "$BUILD/fuzz_$h.log" | tail -2 || true
+  fi
+  # Slow PDFs stay out of the replayed corpus (the program's bound is tested on its own).
+  if [ "$h" = pdf2zpl_pdf ]; then
+    mkdir -p "$BUILD/lentos_$h"
+    find "$kept" -maxdepth 1 -name 'timeout-*' -exec mv -t "$BUILD/lentos_$h/" {} +
   fi
 done
 if [ ${#failed[@]} -gt 0 ]; then
