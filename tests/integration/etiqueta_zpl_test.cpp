@@ -210,13 +210,17 @@ TEST_F(EtiquetaZplTest, AConverterFailureIsLoggedAndStoresNothing) {
 
 // The converter's bounds as the monitor meets them: a page no label printer
 // prints (a 7,990-point page once became a 132 MB "label"), a ZPL past the
-// label bound, and the converter's memory bounded as a child process. Each is
-// a logged failure of that label, nothing is stored and the order stays as it
-// was for the next try.
+// label bound, the converter's memory bounded as a child process, and a PDF
+// that ends the converter itself. Each is a logged failure of that label,
+// nothing is stored and the order stays as it was for the next try.
 TEST_F(EtiquetaZplTest, WhatPassesTheConvertersBoundsIsRefusedAndStoresNothing) {
   settings.Set("[LIMITES]\nTAMANHO_ETIQUETA=1\nMEMORIA_CONVERSOR=64\n");
   PedidoComItens(51, 2);
   const QString memoria = LimiteMemoriaDisponivel() ? "65536" : "unlimited";
+  // A PDF the PDF library itself aborts on (found by fuzzing): only the
+  // converter ends, never the monitor.
+  QFile aborta(NORVIK_SOURCE_DIR "/tests/data/etiqueta_pdf_aborta.pdf");
+  ASSERT_TRUE(aborta.open(QIODevice::ReadOnly));
   const struct {
     const char* caso;
     QByteArray script;  // null: the project's converter
@@ -230,6 +234,8 @@ TEST_F(EtiquetaZplTest, WhatPassesTheConvertersBoundsIsRefusedAndStoresNothing) 
            " com 1025 bytes, acima do limite de 1024 bytes ([LIMITES] TAMANHO_ETIQUETA"},
       {"its memory bound", "ulimit -d >&2\nexit 4\n", LabelPdf(),
        "terminou com código 4. " + memoria},
+      {"a PDF the PDF library aborts on", QByteArray(), aborta.readAll(),
+       "Conversor de etiquetas interrompido."},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
