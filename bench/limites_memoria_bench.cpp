@@ -11,25 +11,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "common/error.h"
 #include "integration/etiquetas/arquivo_zip.h"
+#include "memoria_processo.h"
 
 namespace {
 
-// The process's peak resident memory (VmHWM), in MiB.
 double PicoMiB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string linha; std::getline(status, linha);)
-    if (linha.rfind("VmHWM:", 0) == 0) return std::stod(linha.substr(6)) / 1024.0;
-  return -1;
-}
-
-// Starts the peak over from the memory in use now.
-void ZerarPico() {
-  std::ofstream("/proc/self/clear_refs") << "5";
+  return norvik::bench::MemoriaProcessoMiB("VmHWM");
 }
 
 // The entry's bytes, made as libzip asks for them: "^XA", tamanho - 6 'F's,
@@ -99,7 +90,7 @@ QByteArray ArquivoBomba(zip_uint64_t tamanho) {
 void BM_EtiquetaZipDeUmGiB(benchmark::State& state) {
   const QByteArray bomba = ArquivoBomba(zip_uint64_t(1) << 30);
   bool recusada = true;
-  ZerarPico();
+  norvik::bench::ReiniciarPicoMemoria();
   for (auto _ : state) {
     try {
       norvik::LerEntradaZip(bomba, {"shipping_label.txt"});

@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QThread>
 #include <malloc.h>
 
@@ -31,6 +30,7 @@
 #include "erp/clientes.h"
 #include "erp/pedido_venda.h"
 #include "log/log_handover.h"
+#include "memoria_processo.h"
 #include "reexecucao_sql.h"
 
 using namespace norvik;
@@ -43,17 +43,6 @@ qint64 ProximaTransacao(const QSqlDatabase& db) {
   const qint64 proxima = q.next() ? q.value(0).toLongLong() : 0;
   q.finish();
   return proxima;
-}
-
-// A line of /proc/self/status ("VmHWM", "VmRSS") in MB; 0 where the system has none.
-double MemoriaMB(const char* campo) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray prefixo = QByteArray(campo) + ':';
-  for (const QByteArray& linha : status.readAll().split('\n'))
-    if (linha.startsWith(prefixo))
-      return linha.mid(prefixo.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  return 0;
 }
 
 // The C heap in use, in MB: what the program's own objects hold, without
@@ -89,14 +78,7 @@ class TPicoHeap {
 };
 
 double PicoMemoriaMB() {
-  return MemoriaMB("VmHWM");
-}
-
-// Starts the peak over from the present resident memory (Linux: 5 into
-// clear_refs), so that the peak read after the pass is the pass's own.
-void ReiniciarPico() {
-  QFile refs(QStringLiteral("/proc/self/clear_refs"));
-  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+  return bench::MemoriaProcessoMiB("VmHWM");
 }
 
 // The pass on a thread with its own connection and engine; the main thread
@@ -204,8 +186,8 @@ void BM_PassagemShopee(benchmark::State& state) {
     state.PauseTiming();
     c.Estagiar(n);
     const qint64 antes = ProximaTransacao(c.db);
-    ReiniciarPico();
-    residenteAntes = MemoriaMB("VmRSS");
+    bench::ReiniciarPicoMemoria();
+    residenteAntes = bench::MemoriaProcessoMiB("VmRSS");
     TPicoHeap heap;
     state.ResumeTiming();
     QString erro;
