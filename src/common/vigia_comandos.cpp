@@ -55,9 +55,13 @@ class TVigia {
     if (it == limites_.end()) return 0;
     segundos = it->second.segundos;
     const quint64 id = ++ultimo_;
-    vigiados_[id] = {Relogio::now() + std::chrono::seconds(segundos), it->second.cancelar};
+    const Relogio::time_point prazo = Relogio::now() + std::chrono::seconds(segundos);
+    vigiados_[id] = {prazo, it->second.cancelar};
     if (!thread_.joinable()) thread_ = std::thread([this] { Vigiar(); });
-    cv_.notify_all();
+    // A statement's deadline is almost always later than the one the thread
+    // already sleeps until: waking it for every statement would cost a
+    // context switch per statement for nothing.
+    if (prazo < acordarEm_) cv_.notify_all();
     return id;
   }
 
@@ -89,10 +93,12 @@ class TVigia {
           proximo = v.prazo;
         }
       }
+      acordarEm_ = proximo;
       if (proximo == Relogio::time_point::max())
         cv_.wait(lock);
       else
         cv_.wait_until(lock, proximo);
+      acordarEm_ = Relogio::time_point::min();
     }
   }
 
@@ -101,6 +107,9 @@ class TVigia {
   std::map<const QSqlDriver*, TLimite> limites_;
   std::map<quint64, TVigiado> vigiados_;
   quint64 ultimo_ = 0;
+  // When the waiting thread wakes by itself (max: only when notified); min
+  // while it is not waiting, as it looks at every statement before it waits.
+  Relogio::time_point acordarEm_ = Relogio::time_point::min();
   bool parar_ = false;
   std::thread thread_;
 };
