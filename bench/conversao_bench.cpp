@@ -102,11 +102,13 @@ void BM_MesmosComandosSemLogica(benchmark::State& state) {
   // The statements of one real conversion, with the values to renew per order.
   bench::TConversaoGravada gravada;
   gravada.IdEPedido = NovoPedidoEncenado();
-  TComandosErp gravador(Banco());
-  gravador.Registrar(&gravada.Comandos);
-  gravada.NumPedido = ConverterPedido(gravador, Perfil(), Cabecalho(gravada.IdEPedido),
-                                      Itens(static_cast<int>(state.range(0))), Cliente)
-                          .NumPedido;
+  {
+    TRegistroSql registro(gravada.Comandos);
+    TComandosErp gravador(Banco());
+    gravada.NumPedido = ConverterPedido(gravador, Perfil(), Cabecalho(gravada.IdEPedido),
+                                        Itens(static_cast<int>(state.range(0))), Cliente)
+                            .NumPedido;
+  }
   static int ordem = 0;  // numbers stay unique across repetitions
   for (auto _ : state) {
     state.PauseTiming();

@@ -2,8 +2,10 @@
 // on an embedded demo database against the simulator's order and payment
 // details over HTTPS on loopback, run on a thread of its own with its own
 // connection while the main thread writes what it hands over, as the order
-// worker does. Counters: the pass's time per order beside the bare SQL of
-// one order's conversion (the same two lines, its statements recorded once
+// worker does. Counters: the pass's time per order beside its own SQL bare
+// (every statement of a pass of 100 orders, recorded and replayed on a copy
+// of the database as that pass found it) and beside the bare SQL of one
+// order's conversion alone (the same two lines, its statements recorded once
 // and replayed), the transactions per order of each, the process's peak
 // resident memory (VmHWM), and the pass's own peak above the memory resident
 // when it started, which stays flat from 100 to 10,000 orders since the pass
@@ -15,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QThread>
 #include <malloc.h>
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "cenario_shopee.h"
@@ -83,7 +87,8 @@ double PicoMemoriaMB() {
 
 // The pass on a thread with its own connection and engine; the main thread
 // serves what the pass hands over until the pass ends and all is written.
-double PassarEmThread(const QString& banco, const QString& log, QString& erro) {
+double PassarEmThread(const QString& banco, const QString& log, QString& erro,
+                      std::vector<TPassoSql>* registro = nullptr) {
   double segundos = 0;
   QThread* worker = QThread::create([&] {
     try {
@@ -98,7 +103,11 @@ double PassarEmThread(const QString& banco, const QString& log, QString& erro) {
       TDataSet pedidos;
       QElapsedTimer relogio;
       relogio.start();
-      engine.GravarPedidosECommerce(pedidos);
+      {
+        std::optional<TRegistroSql> registrando;
+        if (registro) registrando.emplace(*registro);
+        engine.GravarPedidosECommerce(pedidos);
+      }
       segundos = relogio.nsecsElapsed() / 1e9;
       db.close();
     } catch (const std::exception& e) {
@@ -147,14 +156,16 @@ double SqlPorPedido(bench::CenarioShopee& c, int vezes, double& transacoes) {
 
   bench::TConversaoGravada gravada;
   gravada.IdEPedido = novo();
-  TComandosErp gravador(c.db);
-  gravador.Registrar(&gravada.Comandos);
-  gravada.NumPedido = ConverterPedido(gravador, c.engine->PerfilPedido(),
-                                      cabecalho(gravada.IdEPedido), itens,
-                                      [](TComandosErp& cmd) {
-                                        return VerificaCliente(cmd, "529.982.247-25");
-                                      })
-                          .NumPedido;
+  {
+    TRegistroSql registro(gravada.Comandos);
+    TComandosErp gravador(c.db);
+    gravada.NumPedido = ConverterPedido(gravador, c.engine->PerfilPedido(),
+                                        cabecalho(gravada.IdEPedido), itens,
+                                        [](TComandosErp& cmd) {
+                                          return VerificaCliente(cmd, "529.982.247-25");
+                                        })
+                            .NumPedido;
+  }
   qint64 ns = 0;
   const qint64 antes = ProximaTransacao(c.db);
   for (int i = 0; i < vezes; ++i) {
@@ -170,6 +181,41 @@ double SqlPorPedido(bench::CenarioShopee& c, int vezes, double& transacoes) {
   return ns / 1e9 / vezes;
 }
 
+// Every statement of a pass of vezes staged orders (staging their details
+// and payments, converting them, with their transactions), recorded and
+// replayed bare on a copy of the database as the pass found it: seconds per
+// order of that replay.
+double SqlDaPassagemPorPedido(bench::CenarioShopee& c, int vezes, double& transacoes) {
+  c.Estagiar(vezes);
+  const QString banco = c.dir.filePath("bench-passagem.fdb");
+  const QString copia = c.dir.filePath("bench-reproducao.fdb");
+  // The copy is taken with nothing attached.
+  QSqlDatabase zpx = QSqlDatabase::database(ErpConnections::kConZPX, false);
+  c.db.close();
+  zpx.close();
+  const bool copiou = QFile::copy(banco, copia);
+  if (!c.db.open() || !zpx.open() || !copiou) throw Erro(QStringLiteral("cópia do banco"));
+  std::vector<TPassoSql> passos;
+  QString erro;
+  PassarEmThread(banco, c.dir.filePath("bench.log"), erro, &passos);
+  if (!erro.isEmpty()) throw Erro(erro);
+  double segundos = 0;
+  {
+    QSqlDatabase db = OpenFirebird(
+        "bench-reproducao", {QString(), copia, QString(), QString(), QStringLiteral("SYSDBA"), QString()});
+    const qint64 antes = ProximaTransacao(db);
+    QElapsedTimer relogio;
+    relogio.start();
+    bench::Reproduzir(db, passos);
+    segundos = relogio.nsecsElapsed() / 1e9;
+    transacoes = static_cast<double>(ProximaTransacao(db) - antes - 1) / vezes;
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("bench-reproducao");
+  QFile::remove(copia);
+  return segundos / vezes;
+}
+
 void BM_PassagemShopee(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   bench::CenarioShopee c("bench-passagem");
@@ -177,8 +223,9 @@ void BM_PassagemShopee(benchmark::State& state) {
   // The main thread's ERP connection, which serves the pass's parameter lookups.
   OpenFirebird(ErpConnections::kConZPX, {QString(), c.dir.filePath("bench-passagem.fdb"), QString(),
                                          QString(), QStringLiteral("SYSDBA"), QString()});
-  double transacoesSql = 0;
+  double transacoesSql = 0, transacoesSqlPassagem = 0;
   const double sqlPorPedido = SqlPorPedido(c, 100, transacoesSql);
+  const double sqlPassagemPorPedido = SqlDaPassagemPorPedido(c, 100, transacoesSqlPassagem);
   double segundos = 0;
   qint64 transacoes = 0;
   double residenteAntes = 0, picoPassagem = 0, picoHeap = 0;
@@ -209,6 +256,9 @@ void BM_PassagemShopee(benchmark::State& state) {
   state.counters["ms_sql_por_pedido"] = sqlPorPedido * 1000;
   state.counters["transacoes_por_pedido"] = transacoes / pedidos;
   state.counters["transacoes_sql_por_pedido"] = transacoesSql;
+  // Every statement of the pass (detail and payment staging, conversion), bare.
+  state.counters["ms_sql_da_passagem_por_pedido"] = sqlPassagemPorPedido * 1000;
+  state.counters["transacoes_sql_da_passagem_por_pedido"] = transacoesSqlPassagem;
   state.counters["pico_memoria_MB"] = PicoMemoriaMB();
   // What the pass itself added to the resident memory at its peak, beyond
   // the staged orders and the simulator's: flat from 100 to 10,000 orders.

@@ -4,6 +4,7 @@
 #include <QSqlError>
 
 #include "common/error.h"
+#include "common/registro_sql.h"
 #include "common/text.h"
 #include "common/vigia_comandos.h"
 
@@ -58,6 +59,7 @@ void ExecPrepared(QSqlQuery& query, std::span<const std::pair<QString, QVariant>
   TVigiaComando vigia(query.driver());
   const bool ok = query.exec();
   const bool cancelado = vigia.Encerrar();
+  RegistrarComando(query.lastQuery(), binds, ok);
   if (ok) return;
   const QString texto = SqlErrorText(query.lastError());
   if (cancelado)

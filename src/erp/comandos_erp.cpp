@@ -24,7 +24,6 @@ QSqlQuery& TComandosErp::Executar(const QString& sql,
     query = std::move(novo);
   }
   ++executados_;
-  if (registro_) registro_->push_back({sql, SqlBindList(binds.begin(), binds.end())});
   ExecPrepared(*query, binds);
   return *query;
 }

@@ -10,17 +10,10 @@
 #include <QSqlQuery>
 #include <QString>
 #include <memory>
-#include <vector>
 
 #include "common/sql.h"
 
 namespace norvik {
-
-// A statement as it was executed, with its values.
-struct TComandoExecutado {
-  QString Sql;
-  SqlBindList Valores;
-};
 
 class TComandosErp {
  public:
@@ -38,10 +31,6 @@ class TComandosErp {
   // First column of the first row; an invalid value when there is no row.
   QVariant Valor(const QString& sql, SqlBinds binds = {});
 
-  // Keeps every statement executed from now on in destino (benchmarks
-  // replay them bare); nullptr stops.
-  void Registrar(std::vector<TComandoExecutado>* destino) { registro_ = destino; }
-
   // Statements executed and statements prepared since construction.
   int Executados() const { return executados_; }
   int Preparados() const { return static_cast<int>(preparados_.size()); }
@@ -52,7 +41,6 @@ class TComandosErp {
   QSqlDatabase conexao_;
   QHash<QString, std::shared_ptr<QSqlQuery>> preparados_;
   int executados_ = 0;
-  std::vector<TComandoExecutado>* registro_ = nullptr;
 };
 
 }  // namespace norvik
