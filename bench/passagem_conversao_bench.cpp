@@ -225,7 +225,6 @@ void BM_PassagemShopee(benchmark::State& state) {
                                          QString(), QStringLiteral("SYSDBA"), QString()});
   double transacoesSql = 0, transacoesSqlPassagem = 0;
   const double sqlPorPedido = SqlPorPedido(c, 100, transacoesSql);
-  const double sqlPassagemPorPedido = SqlDaPassagemPorPedido(c, 100, transacoesSqlPassagem);
   double segundos = 0;
   qint64 transacoes = 0;
   double residenteAntes = 0, picoPassagem = 0, picoHeap = 0;
@@ -250,6 +249,9 @@ void BM_PassagemShopee(benchmark::State& state) {
     picoHeap = std::max(picoHeap, heap.Parar());
     segundos += passagem;
   }
+  // After the timed pass, whose memory it would otherwise warm up.
+  const double sqlPassagemPorPedido =
+      state.error_occurred() ? 0 : SqlDaPassagemPorPedido(c, 100, transacoesSqlPassagem);
   const double pedidos = static_cast<double>(state.iterations()) * n;
   state.SetItemsProcessed(static_cast<int64_t>(pedidos));
   state.counters["ms_por_pedido"] = segundos * 1000 / pedidos;

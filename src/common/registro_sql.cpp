@@ -12,11 +12,11 @@ TRegistroSql::TRegistroSql(std::vector<TPassoSql>& destino) : anterior_(tRegistr
 
 TRegistroSql::~TRegistroSql() { tRegistro = anterior_; }
 
-void RegistrarComando(const QString& sql, std::span<const std::pair<QString, QVariant>> valores,
-                      bool executou) {
+void RegistrarComando(const QSqlQuery& comando,
+                      std::span<const std::pair<QString, QVariant>> valores, bool executou) {
   if (!tRegistro) return;
-  tRegistro->push_back({TPassoSql::TTipo::Comando, sql, SqlBindList(valores.begin(), valores.end()),
-                        executou});
+  tRegistro->push_back({TPassoSql::TTipo::Comando, comando.lastQuery(),
+                        SqlBindList(valores.begin(), valores.end()), executou});
 }
 
 void RegistrarTransacao(TPassoSql::TTipo tipo) {

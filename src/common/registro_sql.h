@@ -4,6 +4,7 @@
 // ran, and where its transactions began and ended. The benchmarks replay it
 // bare to tell what a pass costs beyond its own SQL.
 
+#include <QSqlQuery>
 #include <QString>
 #include <span>
 #include <vector>
@@ -34,8 +35,8 @@ class TRegistroSql {
 
 // Called where statements run and transactions begin and end; nothing
 // happens on a thread that is not recording.
-void RegistrarComando(const QString& sql, std::span<const std::pair<QString, QVariant>> valores,
-                      bool executou);
+void RegistrarComando(const QSqlQuery& comando,
+                      std::span<const std::pair<QString, QVariant>> valores, bool executou);
 void RegistrarTransacao(TPassoSql::TTipo tipo);
 
 }  // namespace norvik

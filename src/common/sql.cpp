@@ -59,7 +59,7 @@ void ExecPrepared(QSqlQuery& query, std::span<const std::pair<QString, QVariant>
   TVigiaComando vigia(query.driver());
   const bool ok = query.exec();
   const bool cancelado = vigia.Encerrar();
-  RegistrarComando(query.lastQuery(), binds, ok);
+  RegistrarComando(query, binds, ok);
   if (ok) return;
   const QString texto = SqlErrorText(query.lastError());
   if (cancelado)
