@@ -12,8 +12,8 @@
 // of it; "!" alone is a transport failure. Once the replies run out, every
 // request fails as if no reply came.
 //
-// Every input starts from the same state: a fresh copy of the demo database
-// (made once per process), a new engine on the demo's profile of the
+// Every input starts from the same state: the demo database (made once per
+// process) written over one copy, a new engine on the demo's profile of the
 // marketplace, a clock that stands still unless the engine waits.
 //
 // Seeds: with NORVIK_FUZZ_GRAVAR naming a folder and NORVIK_FUZZ_INI the
@@ -21,7 +21,9 @@
 // runs against the simulator and its replies are written in this format as
 // <folder>/<step> (scripts/fuzz_sementes.sh).
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cctype>
 #include <cstdio>
@@ -166,11 +168,21 @@ QByteArray Settings() {
   return arquivo.readAll();
 }
 
+// In memory where the system has a memory file system: the database is
+// written with synchronous writes, which there wait for no disk.
+QString PastaTemporaria() {
+  const QFileInfo memoria(QStringLiteral("/dev/shm"));
+  const QString base = memoria.isDir() && memoria.isWritable() ? memoria.filePath()
+                                                                : QDir::tempPath();
+  return base + QStringLiteral("/norvik-fuzz-XXXXXX");
+}
+
 // The process's folder (the program's folder for the engine) and the demo
 // database every input copies.
 struct Ambiente {
-  QTemporaryDir pasta;
+  QTemporaryDir pasta{PastaTemporaria()};
   QString modelo;
+  QByteArray conteudoModelo;
   QString copia;
   QString log;  // the engine's text log, emptied before each input
   DeploySettingsScope settings{Settings()};
@@ -191,6 +203,19 @@ struct Ambiente {
       db.commit();
     }
     CloseConnection(QStringLiteral("modelo"));
+    QFile arquivo(modelo);
+    if (!arquivo.open(QIODevice::ReadOnly)) std::abort();
+    conteudoModelo = arquivo.readAll();
+  }
+
+  // The demo database written over the same file every time.
+  void RenovarCopia() const {
+    QFile arquivo(copia);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        arquivo.write(conteudoModelo) != conteudoModelo.size() || !arquivo.flush()) {
+      std::fprintf(stderr, "cannot copy the demo database\n");
+      std::abort();
+    }
   }
 };
 
@@ -279,12 +304,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Passo& passo = Passos()[data[0] % Passos().size()];
   Respostas respostas(fuzz::Bytes(data + 1, size - 1));
 
-  QFile::remove(ambiente.copia);
   QFile::remove(ambiente.log);
-  if (!QFile::copy(ambiente.modelo, ambiente.copia)) {
-    std::fprintf(stderr, "cannot copy the demo database\n");
-    std::abort();
-  }
+  ambiente.RenovarCopia();
   {
     QSqlDatabase db = OpenFirebird(
         ErpConnections::kConZPX,
