@@ -31,6 +31,10 @@ using CancelarComando = std::function<void()>;
 void DefinirLimiteEspera(const QSqlDriver* conexao, int segundos, CancelarComando cancelar);
 void RemoverLimiteEspera(const QSqlDriver* conexao);
 
+// How many times the watchdog thread has woken (a deadline passed): between
+// passes, with no statement running, it does not.
+quint64 DespertaresDoVigia();
+
 // Watches one statement of the connection for as long as it lives; a
 // connection without a limit is not watched.
 class TVigiaComando {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace norvik {
 namespace {
@@ -56,6 +57,20 @@ TEST(VigiaComandosTest, AShortLimitArmedWhileALongerOneIsWatchedIsCancelledAtIts
   ASSERT_TRUE(curta.EsperarCancelamento(std::chrono::seconds(30)));
   EXPECT_TRUE(outro.Encerrar());
   EXPECT_EQ(longa.cancelamentos, 0);
+}
+
+TEST(VigiaComandosTest, StatementsThatEndedInTimeDoNotWakeTheWatchdogAtTheirDeadlines) {
+  TConexaoFalsa conexao;
+  DefinirLimiteEspera(conexao.Chave(), 1, [&] { conexao.Cancelar(); });
+  for (int i = 0; i < 100; ++i) {
+    TVigiaComando comando(conexao.Chave());
+    EXPECT_FALSE(comando.Encerrar());
+  }
+  // Between passes nothing runs: the deadlines of what ran pass unnoticed.
+  const quint64 antes = DespertaresDoVigia();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(DespertaresDoVigia(), antes);
+  EXPECT_EQ(conexao.cancelamentos, 0);
 }
 
 TEST(VigiaComandosTest, AConnectionWithoutALimitIsNotWatched) {
