@@ -79,10 +79,11 @@ for h in "${HARNESSES[@]}"; do
   case "$h" in
     shopee | shein | tiktok | mercadolivre | skyhub)
       extra=(-detect_leaks=0)
-      # Now and then (seen after 800 to 9,000 inputs of a process) the embedded database's
-      # detach, which the harness makes after every input, stalls for tens of seconds. A long
-      # run therefore goes in short-lived processes (fork mode) past time-outs, and each one it
-      # keeps is then run again alone below: only one that runs too long again is a finding.
+      # Now and then (seen within a process's first few hundred inputs as well as after 9,000)
+      # the embedded database's detach, which the harness makes after every input, stalls for
+      # tens of seconds. A long run therefore goes in short-lived processes (fork mode) past
+      # time-outs, and each one it keeps is then run again alone below: only one that runs too
+      # long again is a finding.
       [ "$SECONDS_EACH" = 0 ] ||
         extra+=(-fork=1 -ignore_timeouts=1 -ignore_crashes=0 -ignore_ooms=0) ;;
     # The PDF library can spend minutes reading a hostile PDF, where nothing in the process can
